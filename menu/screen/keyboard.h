@@ -1,0 +1,80 @@
+// Keyboard, mouse and speaker: the BIOS keyboard and an optional mouse as one
+// stream of key events, the field editor's key reader, and the beeps.
+//
+// A key event is a kind and a 16-bit code: kind -1 no key (code unchanged),
+// 0 a character (the BIOS character byte, never 3), 1 an extended key (its
+// BIOS scan code; 3 for Ctrl-C and for a key whose bytes are both 0). The
+// field editor takes one signed value per key instead: a character as its
+// code, an extended key as its scan code negated, 0 for a refused key.
+#pragma once
+
+#include <cstdint>
+
+// Scan codes of the extended keys with a fixed meaning.
+namespace scan {
+inline constexpr std::uint16_t kCtrlC = 0x03;
+inline constexpr std::uint16_t kShiftTab = 0x0F;
+inline constexpr std::uint16_t kF1 = 0x3B;
+inline constexpr std::uint16_t kF9 = 0x43;
+inline constexpr std::uint16_t kF10 = 0x44;
+inline constexpr std::uint16_t kHome = 0x47;
+inline constexpr std::uint16_t kUp = 0x48;
+inline constexpr std::uint16_t kPgUp = 0x49;
+inline constexpr std::uint16_t kLeft = 0x4B;
+inline constexpr std::uint16_t kRight = 0x4D;
+inline constexpr std::uint16_t kEnd = 0x4F;
+inline constexpr std::uint16_t kDown = 0x50;
+inline constexpr std::uint16_t kPgDn = 0x51;
+inline constexpr std::uint16_t kIns = 0x52;
+inline constexpr std::uint16_t kDel = 0x53;
+inline constexpr std::uint16_t kCtrlLeft = 0x73;
+inline constexpr std::uint16_t kCtrlRight = 0x74;
+inline constexpr std::uint16_t kCtrlEnd = 0x75;
+inline constexpr std::uint16_t kCtrlHome = 0x77;
+}  // namespace scan
+
+// Mouse state. mouse_enabled is set once at start-up by detect_mouse;
+// mouse_sensitivity is 0-9 from the menu file header (3 before it is read).
+// The four direction counters only ever restart at 0 when their direction fires.
+struct MouseState {
+    bool mouse_enabled = false;
+    std::int16_t mouse_sensitivity = 3;
+    std::uint16_t up = 0, down = 0, left = 0, right = 0;
+};
+extern MouseState mouse;
+
+// What F1, F9 and F10 do in field_key: 0 nothing; 1 help and DOS shell;
+// 2 help, batch-file edit and DOS shell; 4 (main menu) the right mouse button
+// gives nothing. Set by the form that edits fields, reset to 0 when it ends.
+extern std::int16_t help_context;
+extern std::int16_t help_topic;
+
+// Mouse event codes of read_mouse.
+enum MouseEvent : int {
+    kMouseUp = 1,
+    kMouseDown = 2,
+    kMouseRightButton = 3,
+    kMouseLeftButton = 4,
+    kMouseNothing = 5,
+    kMouseBothButtons = 6,
+    kMouseRight = 7,
+    kMouseLeft = 8,
+};
+
+// Back to the state before start-up. For tests.
+void reset_input_state();
+
+int key_waiting();
+int read_key(std::uint16_t& code);
+int poll_key(std::uint16_t& code);
+void flush_keys();
+int get_key(std::uint16_t& code);
+int get_answer_key(std::uint16_t& code);
+bool detect_mouse();
+int read_mouse();
+int field_key();
+void idle_hook();
+void sound_tone(int frequency, int ticks);
+void speaker_set(std::uint16_t divisor);
+void error_beep();
+void key_beep();

@@ -1,0 +1,122 @@
+// Video output and text windows: every character the menu program shows goes
+// through here. Cells are written straight into video memory (with the CGA
+// retrace rule), the hardware cursor is kept in ScreenState, the BIOS cursor
+// word and the CRT controller, and framed, titled windows save what lies
+// beneath them and give it back when they close.
+//
+// Positions are (row, column), 0-based, rows 0-24, columns 0-79 (0-39 in
+// 40-column modes). Colours come either as a packed attribute byte (bits 0-3
+// foreground, 4-6 background, 7 blink) or as a pair: foreground 0-31, where
+// 16-31 blink, and background 0-7.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// Filled once by init_video from the BIOS data area; never refreshed.
+struct ScreenState {
+    std::uint16_t video_segment = 0xB800;
+    std::uint8_t snow_free = 1;      // 1: EGA/VGA active (or monochrome never waits): no retrace waits
+    std::uint8_t video_mode = 3;
+    std::uint8_t active_page = 0;
+    std::uint16_t page_offset = 0;   // BIOS regen start
+    std::uint16_t crtc_port = 0x3D4; // status register is crtc_port + 6
+    std::uint16_t columns = 80;
+    std::uint16_t cursor = 0;        // high byte row, low byte column
+    std::uint16_t cell_offset = 0;   // byte offset in video memory of the cursor cell
+};
+extern ScreenState screen_state;
+
+// The colour slots: the current menu's colour bytes 22-31, reloaded whenever
+// a menu is read; the initial values are those in force before any menu.
+struct ColourSlots {
+    std::uint16_t shadow_flag = 0xB0;
+    std::uint16_t background_char = 0xB0;
+    std::uint16_t title_colour = 0x3E;
+    std::uint16_t text_colour = 0x31;
+    std::uint16_t highlight_colour = 0x1B;
+    std::uint16_t frame_colour = 0x3B;
+    std::uint16_t input_colour = 0x7B;
+    std::uint16_t prompt_colour = 0x3F;
+    std::uint16_t background_colour = 0x19;
+    std::uint16_t screen_border_colour = 1;
+};
+extern ColourSlots colours;
+
+// Frame set 0-8 from the menu file header; any other value draws as 0.
+extern std::int16_t frame_style;
+
+// Top-left, top-right, bottom-left, bottom-right, vertical, horizontal,
+// left title bracket, right title bracket.
+extern const std::array<std::array<std::uint8_t, 8>, 9> FRAME_SETS;
+
+inline constexpr int kWindowSlots = 6;
+inline constexpr int kWindowBufferBytes = 4000;  // 2000 cells
+// Each slot empty (nullptr) or owning one 4000-byte save buffer; the index is the handle.
+extern std::array<std::uint8_t*, kWindowSlots> window_slots;
+
+// Back to the state before init_video: windows freed, colour slots and frame
+// style at their initial values. For tests.
+void reset_video_state();
+
+void init_video();
+void move_cursor(int row, int column);
+void get_cursor(int& row, int& column);
+void get_video_info(int& mode, int& columns, int& page);
+
+void put_text(const char* text, int attribute);
+void put_char(std::uint8_t character, int attribute);
+void put_string(const char* text, int fg, int bg);
+void put_cell(std::uint8_t character, int fg, int bg);
+void set_cell(std::uint8_t character, int fg, int bg);
+void repeat_cell(int count, std::uint8_t character, int fg, int bg);
+void repeat_char(int count, std::uint8_t character);
+void put_tty(std::uint8_t character);
+void advance_cursor();
+int read_cell(std::uint8_t& character, int& fg, int& bg);
+
+std::uint8_t make_attribute(int fg, int bg);
+// Packed attribute to colour pair: fg + 16 when the blink bit is set.
+void attribute_to_pair(int attribute, int& fg, int& bg);
+
+void paint_attribute(int row, int column, int attribute, int count);
+void fill_row(int row, int column, std::uint8_t character, int attribute, int count);
+void fill_rect(int row, int column, int rows, int width, std::uint8_t character, int attribute);
+void clear_screen(int attribute);
+void reset_screen();
+void read_bios_cursor(int& row, int& column);
+int get_video_mode();
+int set_cursor_shape(bool hidden, int start_line, int end_line);
+void cursor_off();
+void cursor_on();
+
+struct Equipment {
+    int printers = 0;
+    int game_port = 0;
+    int serial_ports = 0;
+    int floppy_drives = 0;
+    int colour = 1;
+    int memory_kb = 0;
+};
+Equipment read_equipment();
+bool is_monochrome();
+
+int save_region(int top, int left, int bottom, int right, std::uint8_t* buffer);
+int restore_region(int top, int left, int bottom, int right, const std::uint8_t* buffer);
+void save_cells(int count, std::uint16_t video_offset, std::uint8_t* buffer);
+void restore_cells(int count, std::uint16_t video_offset, const std::uint8_t* buffer);
+
+// The title is cut in the caller's string when it is longer than
+// right - left (to right - left - 4 characters), so it stays cut. A null
+// title counts as empty.
+int open_window(int top, int left, int bottom, int right, char* title, int title_attribute, int frame_attribute,
+                int shadow_flag);
+void close_window(int top, int left, int bottom, int right, int handle);
+void draw_frame(int top, int left, int bottom, int right, char* title, int title_attribute, int frame_attribute,
+                int shadow_flag, int style);
+void draw_box(int top, int left, int bottom, int right, int fg, int bg, bool double_line);
+void paint_background(int row, int column, int count);
+int set_border_colour(int colour);
+int clear_to_eol();
+int cursor_left();
+void print_fmt(int interpret, int fg, int bg, const char* format, ...) __attribute__((format(printf, 4, 5)));

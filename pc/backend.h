@@ -1,0 +1,39 @@
+// The interface between the emulated PC and the world: the terminal backend
+// (terminal_backend.cpp) for real use, the scripted backend
+// (scripted_backend.cpp) for tests. The machine (machine.cpp) owns exactly one.
+#pragma once
+
+#include <cstdint>
+
+namespace pc {
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // Bring what the user sees up to date with video memory and the cursor.
+    // Called at every keyboard poll, before every wait, before a child process
+    // starts and at exit; a call that finds nothing changed must be cheap.
+    virtual void present() = 0;
+
+    // A keyboard poll found the BIOS buffer empty: wait until the next timer
+    // tick or until input arrives (terminal), or take the next script step.
+    virtual void keyboard_idle() = 0;
+
+    // The CPU waits for the next timer tick (a wait on the tick count).
+    virtual void halt() = 0;
+
+    // Move host input that is already waiting into the machine; never blocks.
+    virtual void poll_input() = 0;
+
+    // Timer ticks since midnight, 0 .. 1573039.
+    virtual std::uint32_t ticks_since_midnight() = 0;
+
+    // The speaker: a tone of the given frequency, or silence for 0.
+    virtual void speaker(std::uint32_t frequency_hz) = 0;
+
+    // End the program with an exit status (0..255) after handing the terminal back.
+    [[noreturn]] virtual void exit_program(int status) = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,18 @@
+// Code page 437: the PC's character set, as Unicode. Byte 0 shows as a blank
+// (the PC draws an empty cell for it); the other control codes have their
+// familiar glyphs, as video memory shows them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pc {
+
+char32_t cp437_to_unicode(std::uint8_t byte);
+// The byte for a Unicode character, or -1 when code page 437 has none.
+int unicode_to_cp437(char32_t c);
+// UTF-8 text of a run of code page 437 bytes.
+std::string cp437_to_utf8(std::string_view bytes);
+
+}  // namespace pc

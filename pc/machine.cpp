@@ -1,0 +1,123 @@
+// Booting the machine for a profile and keeping its clock; see machine.h.
+#include "pc/machine.h"
+
+#include <cstdlib>
+
+#include "pc/bios_data_area.h"
+#include "pc/cpu.h"
+#include "pc/machine_memory.h"
+#include "pc/services.h"
+
+namespace pc {
+namespace {
+
+struct MachineState {
+    MachineProfile profile{};
+    std::unique_ptr<Backend> backend;
+    std::uint32_t last_ticks = 0;  // tick count last copied into the BIOS data area
+};
+MachineState g_machine;
+
+// Every vector points at an IRET in the BIOS ROM, as an untouched PC's would
+// for the interrupts it does not serve; the services themselves are host
+// functions dispatched by number (cpu.cpp).
+constexpr std::uint16_t kIretOffset = 0xFF53;
+
+std::uint16_t equipment_word(const MachineProfile& p) {
+    std::uint16_t w = 0;
+    if (p.floppy_drives > 0) w |= 0x0001 | static_cast<std::uint16_t>(((p.floppy_drives - 1) & 3) << 6);
+    if (p.processor != Processor::I8086) w |= 0x0002;  // maths coprocessor on 386 boards; harmless elsewhere
+    w |= is_monochrome_adapter(p.adapter) ? 0x0030 : 0x0020;
+    w |= static_cast<std::uint16_t>((p.serial_ports & 7) << 9);
+    if (p.game_port) w |= 0x1000;
+    w |= static_cast<std::uint16_t>((p.printers & 3) << 14);
+    return w;
+}
+
+void fill_bios_data_area(const MachineProfile& p) {
+    using namespace bda;
+    const bool mono = is_monochrome_adapter(p.adapter);
+    const bool ega_class = p.adapter == VideoAdapter::Vga || p.adapter == VideoAdapter::Ega;
+    write_word(kSegment, kEquipment, equipment_word(p));
+    write_word(kSegment, kMemorySizeKb, p.conventional_kb);
+    write_word(kSegment, kKeyboardHead, kKeyboardBufferStart);
+    write_word(kSegment, kKeyboardTail, kKeyboardBufferStart);
+    write_word(kSegment, kKeyboardBufferStartPtr, kKeyboardBufferStart);
+    write_word(kSegment, kKeyboardBufferEndPtr, kKeyboardBufferEnd);
+    write_byte(kSegment, kVideoMode, mono ? 7 : 3);
+    write_word(kSegment, kColumns, 80);
+    write_word(kSegment, kRegenLength, 4096);
+    write_word(kSegment, kRegenStart, 0);
+    for (int page = 0; page < 8; ++page) write_word(kSegment, kCursorPositions + 2 * page, 0);
+    write_word(kSegment, kCursorShape, mono ? 0x0B0C : 0x0607);
+    write_byte(kSegment, kActivePage, 0);
+    write_word(kSegment, kCrtcPort, mono ? 0x3B4 : 0x3D4);
+    write_byte(kSegment, kCrtModeControl, mono ? 0x29 : 0x29);
+    write_byte(kSegment, kCrtPalette, mono ? 0x00 : 0x30);
+    if (ega_class) {
+        write_byte(kSegment, kRows, 24);
+        write_word(kSegment, kCharHeight, p.adapter == VideoAdapter::Vga ? 16 : 14);
+        write_byte(kSegment, kEgaInfo, 0x60);  // EGA active (bit 3 clear), 256 KiB on board
+    }
+}
+
+void clear_video_memory(const MachineProfile& p) {
+    const std::uint16_t segment = is_monochrome_adapter(p.adapter) ? kMonoVideoSegment : kColourVideoSegment;
+    // 32 KiB of text memory: eight pages of 4 KiB on colour adapters.
+    for (std::uint32_t off = 0; off < 0x8000; off += 2) {
+        write_byte(segment, static_cast<std::uint16_t>(off), 0x20);
+        write_byte(segment, static_cast<std::uint16_t>(off + 1), 0x07);
+    }
+}
+
+}  // namespace
+
+void boot(const MachineProfile& profile, std::unique_ptr<Backend> backend) {
+    if (g_machine.backend) shutdown();
+    map_memory();
+    g_machine.profile = profile;
+    for (int n = 0; n < 256; ++n) {
+        write_word(0, static_cast<std::uint16_t>(n * 4), kIretOffset);
+        write_word(0, static_cast<std::uint16_t>(n * 4 + 2), kRomSegment);
+    }
+    write_byte(kRomSegment, kIretOffset, 0xCF);  // IRET
+    write_byte(kRomSegment, kModelByteOffset, profile.model_byte);
+    fill_bios_data_area(profile);
+    clear_video_memory(profile);
+    reset_ports(profile);
+    reset_mouse_driver(profile.mouse_present);
+    g_machine.backend = std::move(backend);
+    g_machine.last_ticks = g_machine.backend->ticks_since_midnight();
+    write_dword(bda::kSegment, bda::kTickCount, g_machine.last_ticks);
+}
+
+void shutdown() {
+    g_machine.backend.reset();
+    unmap_memory();
+}
+
+bool booted() { return g_machine.backend != nullptr; }
+
+const MachineProfile& profile() { return g_machine.profile; }
+
+Backend& backend() { return *g_machine.backend; }
+
+void sync_clock() {
+    const std::uint32_t now = g_machine.backend->ticks_since_midnight();
+    if (now < g_machine.last_ticks) write_byte(bda::kSegment, bda::kMidnightFlag, 1);
+    g_machine.last_ticks = now;
+    write_dword(bda::kSegment, bda::kTickCount, now);
+}
+
+void wait_for_interrupt() {
+    g_machine.backend->present();
+    g_machine.backend->halt();
+    sync_clock();
+}
+
+void exit_program(int status) {
+    g_machine.backend->present();
+    g_machine.backend->exit_program(status & 0xFF);
+}
+
+}  // namespace pc

@@ -1,0 +1,36 @@
+// The host functions behind the interrupts, one per service group, and the
+// entry points through which the backends feed the BIOS and the mouse driver
+// (what a PC's hardware interrupt handlers would do).
+#pragma once
+
+#include <cstdint>
+
+#include "pc/cpu.h"
+#include "pc/machine_profile.h"
+
+namespace pc {
+
+void int10_video(Registers& regs);      // int10_video.cpp
+void int11_equipment(Registers& regs);  // int11_int12_equipment.cpp
+void int12_memory_size(Registers& regs);
+void int16_keyboard(Registers& regs);   // int16_keyboard.cpp
+void int33_mouse(Registers& regs);      // int33_mouse.cpp
+
+// Ports (ports.cpp): back to power-on state for the profile.
+void reset_ports(const MachineProfile& profile);
+
+// The BIOS keyboard buffer (int16_keyboard.cpp): 16 word slots at
+// 0040:001E-003D with head and tail at 1Ah and 1Ch, one slot always kept free,
+// so at most 15 keystrokes wait. A push into a full buffer is dropped (a real
+// BIOS beeps) and returns false.
+bool keyboard_push(std::uint8_t scan_code, std::uint8_t character);
+int keyboard_count();
+
+// The mouse driver (int33_mouse.cpp). Motion is in mickeys (8 per text cell
+// in each direction); buttons are 0 left, 1 right, 2 middle.
+void reset_mouse_driver(bool present);
+void mouse_motion(int dx_mickeys, int dy_mickeys);
+void mouse_button(int button, bool down);
+inline constexpr int kMickeysPerCell = 8;
+
+}  // namespace pc
