@@ -79,8 +79,15 @@ void ScriptedBackend::advance(std::uint32_t ticks) {
 
 void ScriptedBackend::keyboard_idle() {
     ++idle_polls_;
+    const bool waiting = !steps_.empty() && steps_.front().kind == Step::Kind::Wait;
+    if (!waiting && quiet_poll_due_) {
+        quiet_poll_due_ = false;
+        return;
+    }
     if (steps_.empty()) throw ScriptExhausted{};
     Step& step = steps_.front();
+    // During a wait the program is seen polling, so the step after it needs no quiet poll.
+    quiet_poll_due_ = step.kind != Step::Kind::Wait;
     switch (step.kind) {
         case Step::Kind::Keys:
             for (const BiosKey& k : step.keys) keyboard_push(k.scan, k.character);

@@ -6,9 +6,13 @@
 // the BIOS buffer empty (keyboard_idle): a key step puts its keys into the
 // buffer (several at once make type-ahead), a mouse step feeds the driver, a
 // wait step lets one tick pass per idle poll until its ticks are used up.
-// A poll that finds the script finished throws ScriptExhausted, which ends
-// the program's loop and returns to the test. A halt (a wait on the tick
-// count) always lets one tick pass and never touches the script.
+// Before every step but a wait, one empty poll goes by with nothing
+// happening: the user acts only after the program has been seen waiting, so
+// a loop that drains the buffer ("while a key waits, read it") ends instead
+// of swallowing the script. A poll that finds the script finished throws
+// ScriptExhausted, which ends the program's loop and returns to the test. A
+// halt (a wait on the tick count) always lets one tick pass and never
+// touches the script.
 #pragma once
 
 #include <cstdint>
@@ -85,6 +89,7 @@ private:
     std::uint32_t elapsed_ = 0;
     std::vector<Tone> tones_;
     bool sounding_ = false;
+    bool quiet_poll_due_ = true;  // the next non-wait step waits for one empty poll first
     int presents_ = 0;
     int idle_polls_ = 0;
 };

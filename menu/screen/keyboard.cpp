@@ -1,1 +1,108 @@
-// in progress
+// The keyboard half of the input toolkit: key events from the BIOS keyboard
+// service (INT 16h), the navigation and answer readers that fall back on the
+// mouse (mouse.cpp), and the field editor's filtering key reader.
+#include "menu/screen/keyboard.h"
+
+#include "menu/screen/video.h"
+#include "pc/cpu.h"
+
+std::int16_t help_context = 0;
+std::int16_t help_topic = 0;
+
+void reset_input_state() {
+    mouse = MouseState{};
+    help_context = 0;
+    help_topic = 0;
+}
+
+// INT 16h function 01h answers through the zero flag, which the generic
+// interrupt caller does not return, so this one asks the CPU directly.
+int key_waiting() {
+    pc::Registers regs;
+    regs.set_ah(0x01);
+    pc::raise_interrupt(0x16, regs);
+    return regs.zero ? 0 : 1;
+}
+
+int read_key(std::uint16_t& code) {
+    while (!key_waiting()) idle_hook();
+    pc::RegisterBlock in{}, out{};
+    in.ah = 0x00;
+    pc::call_interrupt(0x16, in, out);
+    const std::uint8_t scan_code = static_cast<std::uint8_t>(out.ah);
+    const std::uint8_t character = static_cast<std::uint8_t>(out.al);
+    if (character == 0) {
+        code = scan_code != 0 ? scan_code : 3;
+        return 1;
+    }
+    code = character;
+    return character == 3 ? 1 : 0;  // Ctrl-C is an extended key, never character 3
+}
+
+int poll_key(std::uint16_t& code) {
+    if (!key_waiting()) return -1;
+    return read_key(code);
+}
+
+void flush_keys() {
+    std::uint16_t discarded = 0;
+    while (key_waiting()) read_key(discarded);
+}
+
+int get_key(std::uint16_t& code) {
+    const int kind = poll_key(code);
+    if (kind != -1 || !mouse.mouse_enabled) return kind;
+    switch (read_mouse()) {
+        case kMouseUp: code = scan::kUp; return 1;
+        case kMouseDown: code = scan::kDown; return 1;
+        case kMouseRightButton: code = 27; return 0;
+        case kMouseLeftButton: code = 13; return 0;
+        case kMouseBothButtons: code = scan::kIns; return 1;
+        case kMouseRight: code = scan::kRight; return 1;
+        case kMouseLeft: code = scan::kLeft; return 1;
+        default: return -1;
+    }
+}
+
+int get_answer_key(std::uint16_t& code) {
+    const int kind = poll_key(code);
+    if (kind != -1 || !mouse.mouse_enabled) return kind;
+    // Motion still advances the direction counters, but only buttons answer.
+    switch (read_mouse()) {
+        case kMouseRightButton: code = 'N'; return 0;
+        case kMouseLeftButton: code = 'Y'; return 0;
+        default: return -1;
+    }
+}
+
+void idle_hook() {}
+
+namespace {
+
+// Plain ASCII classification: blanks 9-13 and 32, digits, letters and
+// punctuation 33-126. Control codes and 127-255 are refused.
+bool field_character_accepted(std::uint16_t c) { return c == 27 || (c >= 9 && c <= 13) || (c >= 32 && c <= 126); }
+
+}  // namespace
+
+int field_key() {
+    while (!key_waiting()) idle_hook();
+    std::uint16_t code = 0;
+    if (read_key(code) == 1) {
+        switch (code) {
+            case scan::kF1:
+                // The help screens hook in here once they exist; the cursor is
+                // shown again in every case, as after a help window.
+                cursor_on();
+                break;
+            case scan::kF9:   // batch-file edit: comes with the DOS command hooks
+            case scan::kF10:  // DOS shell: likewise
+            default: break;   // F2-F8 are reserved and do nothing
+        }
+        return -static_cast<int>(code);
+    }
+    if (code == 8 || code == 13) return code;
+    if (field_character_accepted(code)) return code;
+    key_beep();
+    return 0;
+}

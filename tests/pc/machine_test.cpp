@@ -70,7 +70,10 @@ TEST(KeyboardBuffer, StatusPollReportsWithoutRemoving) {
     script.key({0x1C, 0x0D});
     Registers r;
     r.set_ah(0x01);
-    raise_interrupt(0x16, r);  // empty buffer: the idle poll takes the script step
+    raise_interrupt(0x16, r);  // the program is first seen waiting: nothing yet
+    EXPECT_TRUE(r.zero);
+    r.set_ah(0x01);
+    raise_interrupt(0x16, r);  // the next empty poll takes the script step
     EXPECT_FALSE(r.zero);
     EXPECT_EQ(r.ax, 0x1C0D);
     EXPECT_EQ(keyboard_count(), 1);
@@ -81,6 +84,8 @@ TEST(KeyboardBuffer, AnEmptyPollWithTheScriptFinishedEndsTheRun) {
     boot_scripted();
     Registers r;
     r.set_ah(0x01);
+    raise_interrupt(0x16, r);
+    EXPECT_TRUE(r.zero);
     EXPECT_THROW(raise_interrupt(0x16, r), ScriptExhausted);
     shutdown();
 }
