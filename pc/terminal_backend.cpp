@@ -1,1 +1,496 @@
-// in progress
+// The terminal backend: the emulated PC on the terminal the program was
+// started in, through ncursesw. It owns the terminal for the program's run:
+// taking it (raw keys, no echo, keypad, any-motion mouse tracking), drawing
+// the visible video page in the terminal's top-left corner (rows 0-24,
+// columns 0-79 or 0-39, one terminal cell per PC cell, clipped to the
+// terminal's size), reading keys and mouse reports, the host clock as BIOS
+// timer ticks (1193180 / 65536 per second, counted from local midnight), the
+// bell, and giving the terminal back however the program ends.
+//
+// The tables from ncurses input to BIOS keystrokes and mouse buttons are in
+// terminal_keys.cpp, attributes to colours in terminal_colours.cpp, the
+// screen read back from video memory in screen_view.cpp.
+#include "pc/terminal_backend.h"
+
+#include "pc/terminal_colours.h"
+#include "pc/terminal_keys.h"
+
+#include <langinfo.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <optional>
+
+#include "pc/bios_data_area.h"
+#include "pc/cp437.h"
+#include "pc/machine.h"
+#include "pc/machine_memory.h"
+#include "pc/screen_view.h"
+#include "pc/services.h"
+
+// Last: its capability names (columns, lines, bell, ...) are macros.
+#include <term.h>
+
+namespace pc {
+namespace {
+
+constexpr std::uint64_t kPitClockHz = 1193180;
+constexpr std::uint64_t kTickDivisor = 65536;
+constexpr std::uint64_t kMicrosPerSecond = 1'000'000;
+constexpr std::uint64_t kMicrosPerDay = 86'400 * kMicrosPerSecond;
+// Sleeps end this long after the tick boundary, so that the clock read on
+// waking is past it even when the host's clocks disagree by a hair.
+constexpr std::uint64_t kWakeMarginMicros = 200;
+// Long enough for the bytes of one escape sequence to arrive together, short
+// enough that Esc alone feels immediate.
+constexpr int kEscDelayMs = 25;
+// Back-to-back tones (the error signal is nine of one tick each) ring the
+// bell at most once in this many ticks.
+constexpr std::uint32_t kBellSpacingTicks = 3;
+
+constexpr int kVideoWindow = 0x8000;  // text pages wrap inside 32 KiB of video memory
+constexpr int kMaxScreenBytes = kScreenRows * 80 * 2;
+
+// What the terminal shows, to diff video memory against.
+struct ShownScreen {
+    std::array<std::uint8_t, kMaxScreenBytes> cells{};
+    int width = 0;  // columns per row: 80, or 40 in the 40-column modes
+    int cursor_row = -1, cursor_column = -1;
+    bool cursor_shown = false;
+};
+
+// The terminal while we hold it. Rules: `taken` is true exactly between
+// taking the terminal and giving it back; the restore bytes and the original
+// tty modes are fixed when it is taken, for the signal handler, which can use
+// nothing else.
+struct TerminalState {
+    bool taken = false;
+    int input_fd = STDIN_FILENO;
+    int output_fd = STDOUT_FILENO;
+    Palette palette = Palette::Colours16;
+    ColourPairs pairs{};
+    NamedKeyCodes named{};
+    bool mouse = false;       // ncurses mouse events on
+    bool any_motion = false;  // we asked the terminal for every motion report
+    bool mouse_cell_known = false;
+    int mouse_row = 0, mouse_column = 0;
+    ShownScreen shown{};
+    bool repaint_whole = true;  // what the terminal shows is not known (start, resize): clear and draw all
+    int cursor_setting = -1;    // last curs_set value, -1 before the first
+    bool bell_rang = false;
+    std::uint32_t bell_tick = 0;
+
+    termios original_modes{};
+    bool have_original_modes = false;
+    std::array<char, 256> restore_bytes{};
+    std::size_t restore_length = 0;
+};
+TerminalState g_term;
+volatile std::sig_atomic_t g_taken_for_signals = 0;
+
+// --- The host clock -------------------------------------------------------
+
+std::uint64_t micros_since_local_midnight() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    // A leap second (tm_sec 60) counts as the last second of the day.
+    const std::uint64_t seconds =
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(local.tm_hour) * 3600 +
+                                    static_cast<std::uint64_t>(local.tm_min) * 60 +
+                                    static_cast<std::uint64_t>(local.tm_sec),
+                                86'399);
+    return seconds * kMicrosPerSecond + static_cast<std::uint64_t>(now.tv_nsec) / 1000;
+}
+
+std::uint32_t ticks_at(std::uint64_t micros) {
+    // The day's last 2 ms would count tick 1573040, which the BIOS never shows.
+    const std::uint64_t ticks = micros * kPitClockHz / (kTickDivisor * kMicrosPerSecond);
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(ticks, bda::kTicksPerDay - 1));
+}
+
+std::uint64_t micros_until_next_tick() {
+    const std::uint64_t now = micros_since_local_midnight();
+    const std::uint64_t next_tick = std::uint64_t{ticks_at(now)} + 1;
+    std::uint64_t boundary = kMicrosPerDay;
+    if (next_tick < bda::kTicksPerDay) {
+        const std::uint64_t scaled = next_tick * kTickDivisor * kMicrosPerSecond;
+        boundary = (scaled + kPitClockHz - 1) / kPitClockHz;
+    }
+    if (boundary <= now) boundary = kMicrosPerDay;  // inside the day's last, clamped sliver
+    return boundary - now + kWakeMarginMicros;
+}
+
+timespec as_timespec(std::uint64_t micros) {
+    timespec t{};
+    t.tv_sec = static_cast<time_t>(micros / kMicrosPerSecond);
+    t.tv_nsec = static_cast<long>((micros % kMicrosPerSecond) * 1000);
+    return t;
+}
+
+void sleep_until_next_tick() {
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    const timespec wait = as_timespec(micros_until_next_tick());
+    deadline.tv_sec += wait.tv_sec;
+    deadline.tv_nsec += wait.tv_nsec;
+    if (deadline.tv_nsec >= 1'000'000'000) {
+        deadline.tv_nsec -= 1'000'000'000;
+        ++deadline.tv_sec;
+    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    }
+}
+
+// --- Taking and giving back the terminal ------------------------------------
+
+int append_restore_byte(int c) {
+    if (g_term.restore_length < g_term.restore_bytes.size())
+        g_term.restore_bytes[g_term.restore_length++] = static_cast<char>(c);
+    return c;
+}
+
+void append_restore_string(const char* s) {
+    if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return;
+    tputs(s, 1, append_restore_byte);  // tputs, not a copy: it expands padding
+}
+
+const char* capability(const char* name) {
+    const char* s = tigetstr(const_cast<char*>(name));
+    return (s == nullptr || s == reinterpret_cast<const char*>(-1)) ? nullptr : s;
+}
+
+// What endwin would send, worked out now: a signal handler may not call
+// ncurses, which might be in the middle of its own output.
+void prepare_restore_bytes() {
+    g_term.restore_length = 0;
+    append_restore_byte(0x18);  // CAN: abandons an escape sequence cut off by the signal
+    if (g_term.any_motion) append_restore_string("\033[?1003l");
+    if (g_term.mouse) {
+        if (const char* xm = capability("XM"))
+            append_restore_string(tiparm(xm, 0));
+        else
+            append_restore_string("\033[?1000l");
+    }
+    append_restore_string(exit_attribute_mode);
+    append_restore_string(cursor_normal);
+    append_restore_string(keypad_local);
+    append_restore_string(exit_ca_mode);
+}
+
+// A sequence of ours, in order with ncurses's output: putp may go through
+// stdio rather than ncurses's own buffer, which would hold it back until exit.
+void send_now(const char* sequence) {
+    putp(sequence);
+    std::fflush(stdout);
+}
+
+void give_back_terminal() {
+    if (!g_term.taken) return;
+    g_taken_for_signals = 0;
+    g_term.taken = false;
+    // Any-motion tracking is ours, not ncurses's, so it goes off first; the
+    // rest (mouse reports, keypad, attributes, cursor, tty modes) is endwin's.
+    if (g_term.any_motion) send_now("\033[?1003l");
+    if (g_term.mouse) mousemask(0, nullptr);
+    endwin();
+}
+
+void give_back_at_exit() { give_back_terminal(); }
+
+extern "C" void give_back_on_signal(int signal_number) {
+    if (g_taken_for_signals) {
+        g_taken_for_signals = 0;
+        [[maybe_unused]] const ssize_t written =
+            write(g_term.output_fd, g_term.restore_bytes.data(), g_term.restore_length);
+        if (g_term.have_original_modes) tcsetattr(g_term.input_fd, TCSANOW, &g_term.original_modes);
+    }
+    // SA_RESETHAND made the default action current again: die of the signal,
+    // so that whoever started us sees why.
+    raise(signal_number);
+}
+
+// Before ncurses starts, so that it leaves these signals to us (it catches
+// only those still at their default). With raw keys Ctrl-C is a keystroke, so
+// SIGINT and SIGQUIT come only from kill, and are treated like SIGTERM.
+void install_signal_handlers() {
+    struct sigaction action{};
+    action.sa_handler = give_back_on_signal;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+        struct sigaction old{};
+        sigaction(signal_number, nullptr, &old);
+        if (old.sa_handler == SIG_IGN) continue;  // started with it ignored (nohup): keep it so
+        sigaction(signal_number, &action, nullptr);
+    }
+}
+
+// A code page 437 screen cannot be shown in an 8-bit or ASCII locale, and the
+// terminals this runs in speak UTF-8 even when the locale says C; so the
+// character type falls back to C.UTF-8 (built into glibc) when needed.
+void choose_locale() {
+    std::setlocale(LC_ALL, "");
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+void start_mouse(bool wanted) {
+    g_term.mouse = false;
+    g_term.any_motion = false;
+    if (!wanted) return;
+    if (mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr) == 0) return;
+    g_term.mouse = true;
+    mouseinterval(0);  // presses and releases as they come; the driver counts them itself
+    // ncurses asks an xterm-like terminal for button reports only; motion
+    // without a button held needs mode 1003, which only those terminals know.
+    if (key_mouse != nullptr && std::strncmp(key_mouse, "\033[", 2) == 0) {
+        send_now("\033[?1003h");
+        g_term.any_motion = true;
+    }
+}
+
+MachineProfile choose_profile() {
+    if (const char* name = std::getenv("PC_PROFILE")) {
+        // A name that is not a profile is ignored rather than fatal: the
+        // program still runs, as the default machine.
+        if (const std::optional<VideoAdapter> adapter = adapter_from_name(name)) return profile_for(*adapter);
+    }
+    if (!has_colors() || COLORS < 8) return profile_for(VideoAdapter::Mda);
+    return MachineProfile{};
+}
+
+// --- Drawing ----------------------------------------------------------------
+
+// The visible page as it is now: 25 rows of `width` cells from the BIOS
+// regen start, wrapping inside the video window as the CRT controller does.
+int read_visible_page(std::array<std::uint8_t, kMaxScreenBytes>& out, int width) {
+    const int bytes = kScreenRows * width * 2;
+    const std::uint8_t* video = memory_base() + linear(video_segment(), 0);
+    const int start = read_word(bda::kSegment, bda::kRegenStart) & (kVideoWindow - 1);
+    const int first = std::min(bytes, kVideoWindow - start);
+    std::memcpy(out.data(), video + start, static_cast<std::size_t>(first));
+    std::memcpy(out.data() + first, video, static_cast<std::size_t>(bytes - first));
+    return bytes;
+}
+
+void draw_cell(int row, int column, std::uint8_t character, std::uint8_t attribute) {
+    const CellStyle style = style_for_attribute(attribute, g_term.palette);
+    const short pair = colour_pair(g_term.pairs, style);
+    const wchar_t text[2] = {style.blank ? L' ' : static_cast<wchar_t>(cp437_to_unicode(character)), L'\0'};
+    cchar_t cell{};
+    setcchar(&cell, text, style.attrs, pair, nullptr);
+    // add_wchnstr neither moves the cursor nor wraps, so the terminal's
+    // bottom-right cell is drawn like any other.
+    mvwadd_wchnstr(stdscr, row, column, &cell, 1);
+}
+
+void set_cursor_visibility(int setting) {
+    if (g_term.cursor_setting == setting) return;
+    curs_set(setting);
+    g_term.cursor_setting = setting;
+}
+
+void present_screen() {
+    if (!g_term.taken) return;  // handed back (a child has the terminal)
+    static std::array<std::uint8_t, kMaxScreenBytes> now;
+    const int width = screen_columns();
+    const int bytes = read_visible_page(now, width);
+    const ShownCursor cursor = shown_cursor();
+    ShownScreen& shown = g_term.shown;
+    const bool whole = g_term.repaint_whole || shown.width != width;
+    const bool cursor_moved = cursor.row != shown.cursor_row || cursor.column != shown.cursor_column;
+    const bool cursor_same = cursor.visible == shown.cursor_shown && (!cursor.visible || !cursor_moved);
+    if (!whole && cursor_same && std::memcmp(now.data(), shown.cells.data(), static_cast<std::size_t>(bytes)) == 0)
+        return;
+
+    if (whole) {
+        werase(stdscr);
+        if (g_term.repaint_whole) clearok(curscr, TRUE);
+    }
+    const int rows_shown = std::min(kScreenRows, LINES);
+    const int columns_shown = std::min(width, COLS);
+    for (int row = 0; row < rows_shown; ++row) {
+        for (int column = 0; column < columns_shown; ++column) {
+            const int i = (row * width + column) * 2;
+            if (whole || now[i] != shown.cells[i] || now[i + 1] != shown.cells[i + 1])
+                draw_cell(row, column, now[i], now[i + 1]);
+        }
+    }
+
+    const bool cursor_on = cursor.visible && cursor.row < rows_shown && cursor.column < columns_shown;
+    set_cursor_visibility(cursor_on ? 1 : 0);
+    // A hidden cursor may stay wherever drawing left it: no bytes spent moving it.
+    leaveok(stdscr, cursor_on ? FALSE : TRUE);
+    if (cursor_on) wmove(stdscr, cursor.row, cursor.column);
+    wnoutrefresh(stdscr);
+    doupdate();
+
+    std::memcpy(shown.cells.data(), now.data(), static_cast<std::size_t>(bytes));
+    shown.width = width;
+    shown.cursor_row = cursor.row;
+    shown.cursor_column = cursor.column;
+    shown.cursor_shown = cursor.visible;
+    g_term.repaint_whole = false;
+}
+
+// --- Input ------------------------------------------------------------------
+
+void take_mouse_report() {
+    MEVENT event{};
+    if (getmouse(&event) != OK) return;
+    // The driver counts motion, not places: each report moves it by the
+    // cells since the previous report. The first report only sets the origin.
+    if (g_term.mouse_cell_known) {
+        const int dx = event.x - g_term.mouse_column;
+        const int dy = event.y - g_term.mouse_row;
+        if (dx != 0 || dy != 0) mouse_motion(dx * kMickeysPerCell, dy * kMickeysPerCell);
+    }
+    g_term.mouse_cell_known = true;
+    g_term.mouse_column = event.x;
+    g_term.mouse_row = event.y;
+    std::array<ButtonChange, 6> changes{};
+    const int n = button_changes(event.bstate, changes);
+    for (int i = 0; i < n; ++i) {
+        const ButtonChange& change = changes[static_cast<std::size_t>(i)];
+        mouse_button(change.button, change.down);
+    }
+}
+
+void take_key_code(int code) {
+    switch (code) {
+        case KEY_RESIZE: g_term.repaint_whole = true; return;
+        case KEY_MOUSE: take_mouse_report(); return;
+        default: break;
+    }
+    // A full BIOS buffer drops the key, as a PC does.
+    if (const std::optional<BiosKey> key = bios_key_for_code(code, g_term.named))
+        keyboard_push(key->scan, key->character);
+}
+
+// Moves everything waiting into the machine; returns how many inputs ncurses
+// delivered (keys, mouse reports, resizes).
+int drain_input() {
+    if (!g_term.taken) return 0;
+    int inputs = 0;
+    for (;;) {
+        wint_t c = 0;
+        const int kind = wget_wch(stdscr, &c);
+        if (kind == ERR) break;
+        ++inputs;
+        if (kind == KEY_CODE_YES) {
+            take_key_code(static_cast<int>(c));
+        } else if (const std::optional<BiosKey> key = bios_key_for_character(static_cast<char32_t>(c))) {
+            keyboard_push(key->scan, key->character);
+        }
+    }
+    return inputs;
+}
+
+[[noreturn]] void terminal_hung_up() {
+    give_back_terminal();
+    std::exit(128 + SIGHUP);
+}
+
+void wait_for_input_or_tick() {
+    pollfd fd{.fd = g_term.input_fd, .events = POLLIN, .revents = 0};
+    const timespec timeout = as_timespec(micros_until_next_tick());
+    const int ready = ppoll(&fd, 1, &timeout, nullptr);
+    if (ready <= 0) {
+        if (ready < 0 && errno == EINTR) drain_input();  // a resize, most likely
+        return;
+    }
+    const int inputs = drain_input();
+    if (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) terminal_hung_up();
+    // Readable but nothing came (end of file, bytes ncurses could make no
+    // input of): sleep the tick out, so that such input never spins.
+    if (inputs == 0) sleep_until_next_tick();
+}
+
+// --- The backend ------------------------------------------------------------
+
+class TerminalBackend final : public Backend {
+public:
+    ~TerminalBackend() override { give_back_terminal(); }
+
+    void present() override { present_screen(); }
+    void keyboard_idle() override { wait_for_input_or_tick(); }
+    void halt() override { sleep_until_next_tick(); }
+    void poll_input() override { drain_input(); }
+    std::uint32_t ticks_since_midnight() override { return ticks_at(micros_since_local_midnight()); }
+
+    void speaker(std::uint32_t frequency_hz) override {
+        if (frequency_hz == 0 || !g_term.taken) return;
+        const std::uint32_t now = ticks_since_midnight();
+        const std::uint32_t since = (now + bda::kTicksPerDay - g_term.bell_tick) % bda::kTicksPerDay;
+        if (g_term.bell_rang && since < kBellSpacingTicks) return;
+        beep();
+        g_term.bell_rang = true;
+        g_term.bell_tick = now;
+    }
+
+    [[noreturn]] void exit_program(int status) override {
+        present_screen();
+        give_back_terminal();
+        std::exit(status);
+    }
+};
+
+}  // namespace
+
+void boot_terminal() {
+    choose_locale();
+    g_term = TerminalState{};
+    g_term.have_original_modes = tcgetattr(g_term.input_fd, &g_term.original_modes) == 0;
+    install_signal_handlers();
+
+    if (newterm(nullptr, stdout, stdin) == nullptr) {
+        const char* term = std::getenv("TERM");
+        std::fprintf(stderr, "cannot use the terminal (TERM=%s)\n", term != nullptr ? term : "");
+        std::exit(1);
+    }
+    g_term.taken = true;
+    std::atexit(give_back_at_exit);
+
+    raw();  // Ctrl-C, Ctrl-S, Ctrl-Z and the like are keystrokes, as on a PC
+    noecho();
+    nonl();  // Enter is 13 and Ctrl-J is 10, as the BIOS delivers them
+    keypad(stdscr, TRUE);
+    meta(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    intrflush(stdscr, FALSE);
+    // ncurses would cut an update short when input is waiting and finish it
+    // at a later refresh; ours come only when video memory changed, so an
+    // update must always finish.
+    typeahead(-1);
+    if (std::getenv("ESCDELAY") == nullptr) set_escdelay(kEscDelayMs);
+    if (has_colors()) {
+        start_color();
+        // Pair 0 is then the terminal's own colours: the monochrome looks
+        // keep them, and each update ends on op alone instead of op plus
+        // white on black.
+        use_default_colors();
+    }
+
+    const MachineProfile profile = choose_profile();
+    g_term.palette = palette_for(is_monochrome_adapter(profile.adapter), has_colors(), COLORS, COLOR_PAIRS);
+    reset_colour_pairs(g_term.pairs, has_colors() ? COLOR_PAIRS : 0);
+    g_term.named = resolve_named_keys();
+    start_mouse(profile.mouse_present);
+    prepare_restore_bytes();
+    g_taken_for_signals = 1;
+
+    boot(profile, std::make_unique<TerminalBackend>());
+}
+
+}  // namespace pc

@@ -120,3 +120,20 @@ int set_border_colour(int colour);
 int clear_to_eol();
 int cursor_left();
 void print_fmt(int interpret, int fg, int bg, const char* format, ...) __attribute__((format(printf, 4, 5)));
+
+// Pieces shared by the two halves of this toolkit (video_output.cpp and
+// text_windows.cpp); other parts of the program use the operations above.
+namespace video_detail {
+// Bytes of text memory at a video segment: 4 KiB on a monochrome adapter
+// (0xB000), 32 KiB on colour ones. Nothing is ever written at or past it.
+std::uint32_t video_memory_bytes(std::uint16_t segment);
+// Positions and sizes are 16-bit signed numbers: larger values saturate
+// (never wrap), so a far-off position stays far off and sums cannot overflow.
+int saturate16(int value);
+// Waits on the display status register (crtc_port + 6) while the bit is 1,
+// then until it is 1: the start of a retrace. Bounded, so a status port that
+// never changes cannot hang the program.
+void wait_for_retrace(std::uint8_t status_bit);
+inline constexpr std::uint8_t kHorizontalRetrace = 0x01;
+inline constexpr std::uint8_t kVerticalRetrace = 0x08;
+}  // namespace video_detail

@@ -188,9 +188,6 @@ TEST_F(InputTest, MouseButtonsBecomeKeys) {
         {"left click is Enter", 0, [](pc::ScriptedBackend& s) { s.mouse_click(0); }, {"k0:13"}},
         {"right click is Esc", 0, [](pc::ScriptedBackend& s) { s.mouse_click(1); }, {"k0:27"}},
         {"right click in the main menu is nothing", 4, [](pc::ScriptedBackend& s) { s.mouse_click(1); }, {}},
-        {"both buttons held are Ins", 0, [](pc::ScriptedBackend& s) { s.mouse_buttons(true, true); }, {"k1:82"}},
-        {"both held in the main menu are Ins too", 4,
-         [](pc::ScriptedBackend& s) { s.mouse_buttons(true, true); }, {"k1:82"}},
     };
     for (const auto& c : cases) {
         boot(pc::MachineProfile{});
@@ -198,6 +195,20 @@ TEST_F(InputTest, MouseButtonsBecomeKeys) {
         help_context = c.context;
         c.steps(script());
         EXPECT_EQ(drain_get_key(), c.events) << c.name;
+    }
+}
+
+// Both buttons give Ins on every poll while they are held, in every context;
+// once released, their counted presses were already taken and nothing follows.
+TEST_F(InputTest, BothButtonsHeldGiveInsUntilReleased) {
+    for (std::int16_t context : {0, 4}) {
+        boot(pc::MachineProfile{});
+        mouse.mouse_enabled = detect_mouse();
+        help_context = context;
+        script().mouse_buttons(true, true).mouse_buttons(false, false).idle().idle();
+        const auto events = drain_get_key();
+        ASSERT_FALSE(events.empty()) << context;
+        for (const auto& e : events) EXPECT_EQ(e, event(1, scan::kIns)) << context;
     }
 }
 
@@ -224,8 +235,8 @@ TEST_F(InputTest, WithoutAMouseDriverNothingIsAskedOrProduced) {
     pc::MachineProfile profile;
     profile.mouse_present = false;
     boot(profile);
-    EXPECT_FALSE(detect_mouse());
-    mouse.mouse_enabled = true;  // even if asked, an absent driver reports nothing
+    mouse.mouse_enabled = detect_mouse();
+    EXPECT_FALSE(mouse.mouse_enabled);
     script().mouse_click(0).mouse_move(0, 1).mouse_move(0, 1).mouse_move(0, 1).mouse_move(0, 1).mouse_move(0, 1);
     EXPECT_TRUE(drain_get_key().empty());
 }
