@@ -28,6 +28,7 @@ void raise_interrupt(std::uint8_t n, Registers& regs) {
         case 0x11: int11_equipment(regs); break;
         case 0x12: int12_memory_size(regs); break;
         case 0x16: int16_keyboard(regs); break;
+        case 0x21: int21_dos(regs); break;
         case 0x33: int33_mouse(regs); break;
         default: unknown_interrupt(n, regs); break;
     }

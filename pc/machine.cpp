@@ -89,6 +89,7 @@ void boot(const MachineProfile& profile, std::unique_ptr<Backend> backend) {
     g_machine.backend = std::move(backend);
     g_machine.last_ticks = g_machine.backend->ticks_since_midnight();
     write_dword(bda::kSegment, bda::kTickCount, g_machine.last_ticks);
+    reset_dos();
 }
 
 void shutdown() {

@@ -66,10 +66,12 @@ void ScriptedBackend::set_clock(std::uint32_t ticks_since_midnight) {
 }
 
 void ScriptedBackend::set_time(int hour, int minute, int second) {
-    // The BIOS counts 1193180 / 65536 ticks per second.
+    // The BIOS counts 1193180 / 65536 ticks per second. The first tick at
+    // which the clock reads that time (rounded up), so that DOS's own
+    // conversion back shows exactly the time that was set.
     const std::uint64_t seconds = static_cast<std::uint64_t>(hour) * 3600 + static_cast<std::uint64_t>(minute) * 60 +
                                   static_cast<std::uint64_t>(second);
-    set_clock(static_cast<std::uint32_t>(seconds * 1193180 / 65536));
+    set_clock(static_cast<std::uint32_t>((seconds * 1193180 + 65535) / 65536));
 }
 
 void ScriptedBackend::advance(std::uint32_t ticks) {

@@ -14,7 +14,16 @@ void int10_video(Registers& regs);      // int10_video.cpp
 void int11_equipment(Registers& regs);  // int11_int12_equipment.cpp
 void int12_memory_size(Registers& regs);
 void int16_keyboard(Registers& regs);   // int16_keyboard.cpp
+void int21_dos(Registers& regs);        // int21_dos.cpp
 void int33_mouse(Registers& regs);      // int33_mouse.cpp
+
+// DOS (int21_dos.cpp): back to boot state, the current drive and directories
+// from the host's working directory (dos_filesystem.h) and the date from the
+// host's local date.
+void reset_dos();
+// Sets DOS's calendar date, as function 2Bh does; false, and nothing changes,
+// for a day that does not exist or a year outside 1980-2099.
+bool set_dos_date(int year, int month, int day);
 
 // Ports (ports.cpp): back to power-on state for the profile.
 void reset_ports(const MachineProfile& profile);

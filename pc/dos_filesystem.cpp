@@ -1,0 +1,517 @@
+// The DOS view of the host's files; see dos_filesystem.h. Drive mapping, path
+// resolution, the current drive and directories in machine memory, and DOS
+// text-mode streams for dos_fopen. PATH comes from dos_environment.cpp.
+#include "pc/dos_filesystem.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "pc/dos_data_area.h"
+#include "pc/dos_environment.h"
+#include "pc/machine_memory.h"
+
+namespace pc {
+namespace {
+
+using namespace dos_area;
+
+constexpr int kDriveC = 2;
+
+char drive_letter(int drive) { return static_cast<char>('A' + drive); }
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Case is folded for ASCII letters only: the host's names are bytes (UTF-8 on
+// most systems), and DOS code page 437 letters beyond ASCII have no agreed
+// upper and lower case on the host side.
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+    return true;
+}
+
+std::vector<std::string> split_parts(std::string_view path) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= path.size(); ++i) {
+        if (i == path.size() || is_separator(path[i])) {
+            if (i > start) parts.emplace_back(path.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return parts;
+}
+
+std::string join(const std::vector<std::string>& parts, char separator) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) out += separator;
+        out += parts[i];
+    }
+    return out;
+}
+
+std::string host_child(const std::string& dir, const std::string& name) {
+    return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+// The host directory a letter maps to. A relative setting is taken from the
+// host working directory at the moment of use; an empty one leaves the letter
+// unmapped (for C:, the default "/").
+std::optional<std::string> mapped_root(int drive) {
+    if (drive < 0 || drive >= kDriveCount) return std::nullopt;
+    const std::string name = std::string("PC_DRIVE_") + drive_letter(drive);
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr || *value == '\0') {
+        if (drive == kDriveC) return std::string("/");
+        return std::nullopt;
+    }
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(value, ec);
+    if (ec) return std::nullopt;
+    std::string root = p.lexically_normal().string();
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    return root;
+}
+
+bool root_ready(const std::string& root) {
+    struct stat st {};
+    return ::stat(root.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(root.c_str(), R_OK | X_OK) == 0;
+}
+
+// The entry of `dir` that a DOS name part means: the exact name when it
+// exists, else the smallest (byte order) name equal to it ignoring case, so
+// the choice does not depend on the order the host lists a directory in.
+std::optional<std::string> match_entry(const std::string& dir, const std::string& part) {
+    struct stat st {};
+    if (::lstat(host_child(dir, part).c_str(), &st) == 0) return part;
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return std::nullopt;
+    std::optional<std::string> best;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string_view name = e->d_name;
+        if (name == "." || name == "..") continue;
+        if (same_ignoring_case(name, part) && (!best || name < *best)) best = std::string(name);
+    }
+    ::closedir(d);
+    return best;
+}
+
+// A directory slot holds at most kMaxDirectoryLength characters; a slot a
+// program has scribbled over is read no further than that.
+std::string read_slot(int drive) {
+    std::string out;
+    const std::uint16_t slot = directory_slot(drive);
+    for (std::uint16_t i = 0; i < kMaxDirectoryLength; ++i) {
+        const std::uint8_t b = read_byte(kSegment, static_cast<std::uint16_t>(slot + i));
+        if (b == 0) break;
+        out += static_cast<char>(b);
+    }
+    return out;
+}
+
+// The caller has checked the length.
+void write_slot(int drive, std::string_view dir) {
+    const std::uint16_t slot = directory_slot(drive);
+    for (std::uint16_t i = 0; i < kDirectorySlotSize; ++i)
+        write_byte(kSegment, static_cast<std::uint16_t>(slot + i),
+                   i < dir.size() ? static_cast<std::uint8_t>(dir[i]) : 0);
+}
+
+bool host_under(const std::string& path, const std::string& root) {
+    if (root == "/") return true;
+    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                            path[root.size()] == '/');
+}
+
+std::string dos_form(int drive, std::string_view below_root) {
+    std::string out{drive_letter(drive), ':', '\\'};
+    for (char c : below_root) out += c == '/' ? '\\' : c;
+    return out;
+}
+
+// ---- DOS text mode ----------------------------------------------------------
+// A cookie stream over a host descriptor that translates as the DOS C library
+// does in text mode. Reads keep their own look-ahead (one CR may wait to see
+// whether an LF follows), which a seek or a write gives back first.
+
+struct TextStream {
+    int fd = -1;
+    std::array<char, 4096> raw{};
+    std::size_t raw_pos = 0, raw_len = 0;
+    bool pending_cr = false;
+    bool at_ctrl_z = false;
+};
+
+constexpr char kCtrlZ = 0x1A;
+
+std::size_t unconsumed(const TextStream& t) { return (t.raw_len - t.raw_pos) + (t.pending_cr ? 1 : 0); }
+
+void drop_lookahead(TextStream& t) {
+    t.raw_pos = t.raw_len = 0;
+    t.pending_cr = false;
+    t.at_ctrl_z = false;
+}
+
+ssize_t text_read(void* cookie, char* buf, std::size_t size) {
+    auto& t = *static_cast<TextStream*>(cookie);
+    std::size_t out = 0;
+    while (out < size && !t.at_ctrl_z) {
+        if (t.raw_pos == t.raw_len) {
+            if (out > 0) break;  // hand over what there is rather than wait for more
+            const ssize_t n = ::read(t.fd, t.raw.data(), t.raw.size());
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return -1;
+            }
+            if (n == 0) {
+                if (t.pending_cr) {
+                    buf[out++] = '\r';  // a CR at the very end is kept
+                    t.pending_cr = false;
+                }
+                break;
+            }
+            t.raw_pos = 0;
+            t.raw_len = static_cast<std::size_t>(n);
+        }
+        const char b = t.raw[t.raw_pos];
+        if (t.pending_cr) {
+            t.pending_cr = false;
+            if (b == '\n') {
+                ++t.raw_pos;
+                buf[out++] = '\n';
+            } else {
+                buf[out++] = '\r';  // a lone CR; b is looked at next round
+            }
+            continue;
+        }
+        ++t.raw_pos;
+        if (b == '\r') {
+            t.pending_cr = true;
+        } else if (b == kCtrlZ) {
+            t.at_ctrl_z = true;
+        } else {
+            buf[out++] = b;
+        }
+    }
+    return static_cast<ssize_t>(out);
+}
+
+bool write_all(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+ssize_t text_write(void* cookie, const char* buf, std::size_t size) {
+    auto& t = *static_cast<TextStream*>(cookie);
+    if (unconsumed(t) > 0) ::lseek(t.fd, -static_cast<off_t>(unconsumed(t)), SEEK_CUR);
+    drop_lookahead(t);
+    std::string out;
+    out.reserve(size + size / 16 + 2);
+    for (std::size_t i = 0; i < size; ++i) {
+        if (buf[i] == '\n') out += '\r';
+        out += buf[i];
+    }
+    if (!write_all(t.fd, out.data(), out.size())) return -1;
+    return static_cast<ssize_t>(size);
+}
+
+int text_seek(void* cookie, off64_t* offset, int whence) {
+    auto& t = *static_cast<TextStream*>(cookie);
+    off64_t target = *offset;
+    if (whence == SEEK_CUR) target -= static_cast<off64_t>(unconsumed(t));
+    const off_t result = ::lseek(t.fd, static_cast<off_t>(target), whence);
+    if (result < 0) return -1;
+    drop_lookahead(t);
+    *offset = result;
+    return 0;
+}
+
+int text_close(void* cookie) {
+    auto* t = static_cast<TextStream*>(cookie);
+    const int rc = ::close(t->fd);
+    delete t;
+    return rc;
+}
+
+struct OpenMode {
+    int flags = 0;
+    const char* host_mode = "r";
+    bool text = true;
+};
+
+// A DOS C library mode: r, w or a, then any of "+", "b", "t". Anything else
+// (including a mode longer than three letters) is refused, not guessed at.
+std::optional<OpenMode> parse_mode(const char* mode) {
+    if (mode == nullptr) return std::nullopt;
+    const std::size_t length = ::strnlen(mode, 4);
+    if (length == 0 || length > 3) return std::nullopt;
+    bool plus = false, binary = false;
+    for (std::size_t i = 1; i < length; ++i) {
+        switch (mode[i]) {
+            case '+': plus = true; break;
+            case 'b': binary = true; break;
+            case 't': binary = false; break;
+            default: return std::nullopt;
+        }
+    }
+    OpenMode m;
+    m.text = !binary;
+    switch (mode[0]) {
+        case 'r':
+            m.flags = plus ? O_RDWR : O_RDONLY;
+            m.host_mode = plus ? "r+" : "r";
+            break;
+        case 'w':
+            m.flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+            m.host_mode = plus ? "w+" : "w";
+            break;
+        case 'a':
+            m.flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+            m.host_mode = plus ? "a+" : "a";
+            break;
+        default: return std::nullopt;
+    }
+    return m;
+}
+
+}  // namespace
+
+std::optional<std::string> drive_root(int drive) { return mapped_root(drive); }
+
+PathStatus drive_status(int drive) {
+    const auto root = mapped_root(drive);
+    if (!root) return PathStatus::InvalidDrive;
+    return root_ready(*root) ? PathStatus::Ok : PathStatus::NotReady;
+}
+
+// A current-drive byte a program has scribbled past Z reads as C:, the drive
+// that always exists by default.
+int dos_current_drive() {
+    const int drive = read_byte(kSegment, kCurrentDrive);
+    return drive < kDriveCount ? drive : kDriveC;
+}
+
+bool dos_select_drive(int drive) {
+    if (!mapped_root(drive)) return false;
+    write_byte(kSegment, kCurrentDrive, static_cast<std::uint8_t>(drive));
+    return true;
+}
+
+std::string dos_current_directory(int drive) {
+    if (drive < 0 || drive >= kDriveCount) return {};
+    return read_slot(drive);
+}
+
+std::string dos_getcwd() {
+    const int drive = dos_current_drive();
+    return dos_form(drive, read_slot(drive));
+}
+
+ResolvedPath resolve_dos_path(std::string_view dos_path) {
+    ResolvedPath r;
+    dos_path = dos_path.substr(0, dos_path.find('\0'));
+    if (dos_path.empty() || dos_path.size() > kMaxDosPathLength) return r;
+
+    std::string_view rest = dos_path;
+    r.drive = dos_current_drive();
+    if (dos_path.size() >= 2 && dos_path[1] == ':') {
+        const char letter = dos_path[0];
+        if (letter >= 'a' && letter <= 'z')
+            r.drive = letter - 'a';
+        else if (letter >= 'A' && letter <= 'Z')
+            r.drive = letter - 'A';
+        else {
+            r.status = PathStatus::InvalidDrive;
+            return r;
+        }
+        rest = dos_path.substr(2);
+    }
+    const auto root = mapped_root(r.drive);
+    if (!root) {
+        r.status = PathStatus::InvalidDrive;
+        return r;
+    }
+    const bool ready = root_ready(*root);
+    r.status = ready ? PathStatus::Ok : PathStatus::NotReady;
+
+    std::vector<std::string> parts;
+    if (rest.empty() || !is_separator(rest.front())) parts = split_parts(read_slot(r.drive));
+    for (std::string& part : split_parts(rest)) {
+        if (part == ".") continue;
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();  // at the root, ".." stays there
+            continue;
+        }
+        parts.push_back(std::move(part));
+    }
+
+    // Each part is looked up only while the parts before it were found: below
+    // a missing directory there is nothing to match, and the rest stays as typed.
+    r.host = *root;
+    r.found = ready;
+    for (std::string& part : parts) {
+        if (r.found) {
+            if (auto match = match_entry(r.host, part))
+                part = std::move(*match);
+            else
+                r.found = false;
+        }
+        r.host = host_child(r.host, part);
+    }
+    r.dos = dos_form(r.drive, join(parts, '\\'));
+    return r;
+}
+
+std::optional<std::string> dos_to_host_path(std::string_view dos_path, PathStatus* status) {
+    ResolvedPath r = resolve_dos_path(dos_path);
+    if (status) *status = r.status;
+    if (r.status != PathStatus::Ok) return std::nullopt;
+    return std::move(r.host);
+}
+
+std::string host_to_dos_path(std::string_view host_path) {
+    host_path = host_path.substr(0, host_path.find('\0'));
+    if (host_path.empty()) return {};
+    if (host_path.front() != '/') {
+        std::string out(host_path);
+        for (char& c : out)
+            if (c == '/') c = '\\';
+        return out;
+    }
+    std::string path = std::filesystem::path(host_path).lexically_normal().string();
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+
+    int best = -1;
+    std::string best_root;
+    for (int drive = 0; drive < kDriveCount; ++drive) {
+        const auto root = mapped_root(drive);
+        if (!root || !host_under(path, *root)) continue;
+        if (drive == kDriveC) {  // the host's own drive reads as the host does
+            best = drive;
+            best_root = *root;
+            break;
+        }
+        if (best < 0 || root->size() > best_root.size()) {
+            best = drive;
+            best_root = *root;
+        }
+    }
+    if (best < 0) return {};
+    std::string_view below = path;
+    below.remove_prefix(best_root == "/" ? 1 : std::min(path.size(), best_root.size() + 1));
+    return dos_form(best, below);
+}
+
+std::uint16_t dos_change_directory(std::string_view dos_path) {
+    const ResolvedPath r = resolve_dos_path(dos_path);
+    if (r.status == PathStatus::NotReady) return dos_error::kDriveNotReady;
+    if (r.status != PathStatus::Ok || !r.found) return dos_error::kPathNotFound;
+    struct stat st {};
+    if (::stat(r.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return dos_error::kPathNotFound;
+    const std::string_view below = std::string_view(r.dos).substr(3);  // after "X:\"
+    if (below.size() > kMaxDirectoryLength) return dos_error::kPathNotFound;
+    write_slot(r.drive, below);
+    return 0;
+}
+
+std::FILE* dos_fopen(std::string_view dos_path, const char* mode, FileAccess access) {
+    const auto m = parse_mode(mode);
+    if (!m) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    const ResolvedPath r = resolve_dos_path(dos_path);
+    switch (r.status) {
+        case PathStatus::Ok: break;
+        case PathStatus::InvalidDrive: errno = ENODEV; return nullptr;
+        case PathStatus::NotReady: errno = EIO; return nullptr;
+        case PathStatus::BadPath: errno = EINVAL; return nullptr;
+    }
+    const mode_t permissions = access == FileAccess::OwnerOnly ? 0600 : 0666;  // less the umask
+    const int fd = ::open(r.host.c_str(), m->flags | O_CLOEXEC, permissions);
+    if (fd < 0) return nullptr;
+    std::FILE* f = nullptr;
+    if (m->text) {
+        auto* t = new TextStream{};
+        t->fd = fd;
+        f = ::fopencookie(t, m->host_mode, cookie_io_functions_t{text_read, text_write, text_seek, text_close});
+        if (f == nullptr) delete t;
+    } else {
+        f = ::fdopen(fd, m->host_mode);
+    }
+    if (f == nullptr) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+    }
+    return f;
+}
+
+bool dos_file_exists(std::string_view dos_path) {
+    const ResolvedPath r = resolve_dos_path(dos_path);
+    if (r.status != PathStatus::Ok || !r.found) return false;
+    struct stat st {};
+    return ::stat(r.host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+// A name with a drive or directory of its own says where it is; searching
+// PATH directories for "SUB\NAME" would find files nobody meant.
+std::string dos_search(std::string_view name) {
+    name = name.substr(0, name.find('\0'));
+    if (name.empty()) return {};
+    if (dos_file_exists(name)) return resolve_dos_path(name).dos;
+    if (name.find_first_of(":\\/") != std::string_view::npos) return {};
+    const auto path = dos_getenv("PATH");
+    if (!path) return {};
+    std::size_t start = 0;
+    while (start <= path->size()) {
+        std::size_t end = path->find(';', start);
+        if (end == std::string::npos) end = path->size();
+        std::string dir = path->substr(start, end - start);
+        start = end + 1;
+        if (dir.empty()) continue;
+        if (!is_separator(dir.back()) && dir.back() != ':') dir += '\\';
+        const std::string candidate = dir + std::string(name);
+        if (dos_file_exists(candidate)) return resolve_dos_path(candidate).dos;
+    }
+    return {};
+}
+
+void reset_dos_filesystem() {
+    for (int drive = 0; drive < kDriveCount; ++drive) write_slot(drive, "");
+    write_byte(kSegment, kCurrentDrive, kDriveC);
+
+    std::error_code ec;
+    const std::string cwd = std::filesystem::current_path(ec).string();
+    if (ec) return;
+    const std::string dos = host_to_dos_path(cwd);
+    if (dos.size() < 3) return;
+    const int drive = dos[0] - 'A';
+    const std::string_view below = std::string_view(dos).substr(3);
+    if (below.size() > kMaxDirectoryLength) return;
+    write_slot(drive, below);
+    write_byte(kSegment, kCurrentDrive, static_cast<std::uint8_t>(drive));
+}
+
+}  // namespace pc
