@@ -119,6 +119,7 @@ void wait_for_interrupt() {
 void exit_program(int status) {
     g_machine.backend->present();
     g_machine.backend->exit_program(status & 0xFF);
+    std::abort();  // a backend's exit never returns; this only tells the compiler
 }
 
 }  // namespace pc

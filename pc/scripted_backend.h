@@ -76,7 +76,7 @@ public:
 private:
     struct Step {
         enum class Kind { Keys, Motion, Buttons, Click, Wait, Idle } kind;
-        std::vector<BiosKey> keys;
+        std::vector<BiosKey> keys{};
         int dx = 0, dy = 0;
         bool left = false, right = false;
         int button = 0;

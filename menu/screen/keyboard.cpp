@@ -3,6 +3,7 @@
 // mouse (mouse.cpp), and the field editor's filtering key reader.
 #include "menu/screen/keyboard.h"
 
+#include "menu/screen/help_screens.h"
 #include "menu/screen/video.h"
 #include "pc/cpu.h"
 
@@ -91,8 +92,10 @@ int field_key() {
     if (read_key(code) == 1) {
         switch (code) {
             case scan::kF1:
-                // The help screens hook in here once they exist; the cursor is
-                // shown again in every case, as after a help window.
+                // Help only where a form has said which topic its field has;
+                // the cursor is shown again in every case, as the field
+                // editor expects it back after a help window.
+                if (help_context == 1 || help_context == 2) show_help(help_topic);
                 cursor_on();
                 break;
             case scan::kF9:   // batch-file edit: comes with the DOS command hooks

@@ -231,7 +231,7 @@ TEST_F(TextWindows, WindowsClosedOutOfOrderEachRestoreTheirOwnRectangle) {
     struct Window {
         int top, left, bottom, right;
         int handle = -1;
-        std::vector<std::uint8_t> before;  // video memory just before it opened
+        std::vector<std::uint8_t> before{};  // video memory just before it opened
     };
     Window windows[] = {{2, 5, 8, 30}, {5, 20, 12, 50}, {15, 40, 18, 70}};
     fill_recognisably();

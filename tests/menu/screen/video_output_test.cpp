@@ -130,7 +130,9 @@ TEST_F(VideoOutput, MoveCursorSetsTheBiosWordAndProgramsTheCrtController) {
         EXPECT_EQ(screen_state.cursor, c.word);
         EXPECT_EQ(pc::crtc_register(0x0E) << 8 | pc::crtc_register(0x0F), c.crtc_location);
         EXPECT_EQ(pc::shown_cursor().visible, c.visible);
-        if (c.visible) EXPECT_EQ(shown(), (Position{c.crtc_location / 80, c.crtc_location % 80}));
+        if (c.visible) {
+            EXPECT_EQ(shown(), (Position{c.crtc_location / 80, c.crtc_location % 80}));
+        }
     }
 }
 
