@@ -1,8 +1,14 @@
-// Entry point of convdat. Only the build exists so far: the converter itself comes
-// with its own piece of work, and until then it says so and fails.
+// Entry point of convdat: boots the machine on the console (it writes lines,
+// it never draws), converts DORMEK.OLD in the current directory into
+// DORMEK.DAT (converter.cpp) and ends with the conversion's exit status.
+// Arguments are not read: the program takes none.
 #include <cstdio>
 
+#include "convert/converter.h"
+#include "pc/console_backend.h"
+#include "pc/machine.h"
+
 int main() {
-    std::fputs("convdat: the converter is not built yet\n", stderr);
-    return 1;
+    pc::boot_console();
+    pc::exit_program(run_convdat(stdout, stderr));
 }

@@ -27,9 +27,12 @@ void raise_interrupt(std::uint8_t n, Registers& regs) {
         case 0x10: int10_video(regs); break;
         case 0x11: int11_equipment(regs); break;
         case 0x12: int12_memory_size(regs); break;
+        case 0x15: int15_system(regs); break;
         case 0x16: int16_keyboard(regs); break;
+        case 0x17: int17_printer(regs); break;
         case 0x21: int21_dos(regs); break;
         case 0x33: int33_mouse(regs); break;
+        case 0x67: int67_ems(regs); break;
         default: unknown_interrupt(n, regs); break;
     }
 }

@@ -26,6 +26,10 @@ inline constexpr std::uint16_t kCurrentDrive = 0x00;  // byte: 0 = A
 inline constexpr std::uint16_t kDateYear = 0x02;      // word: 1980 .. 2099 when set through DOS
 inline constexpr std::uint16_t kDateMonth = 0x04;     // byte: 1 .. 12
 inline constexpr std::uint16_t kDateDay = 0x05;       // byte: 1 .. 31
+// The running program's owner id for the memory arena (dos_memory.cpp), as
+// DOS keeps the current PSP, and the id the next program to start gets.
+inline constexpr std::uint16_t kCurrentProcess = 0x06;  // word: never 0 once booted
+inline constexpr std::uint16_t kNextProcess = 0x08;     // word
 
 // LASTDRIVE=Z: every letter has a slot, mapped or not.
 inline constexpr int kDriveCount = 26;

@@ -1,8 +1,11 @@
 // INT 21h, the DOS services our programs call through call_interrupt: drive
 // and directory (0Eh, 19h, 3Bh, 47h), version (30h), date and time (2Ah, 2Bh,
-// 2Ch), and DOS's calendar, kept in the DOS data area (dos_data_area.h). File
-// names and drives are dos_filesystem.cpp's; this file reads and writes the
-// registers and the buffers they point at. Strings in machine memory are read
+// 2Ch), memory (48h, 49h: dos_memory.cpp), the interrupt vectors (35h:
+// int21_vectors.cpp), free disk space (36h: int21_disk.cpp), starting a
+// program (4Bh, 4Dh: dos_exec.cpp), and DOS's
+// calendar, kept in the DOS data area (dos_data_area.h). File names and
+// drives are dos_filesystem.cpp's; this file reads and writes the registers
+// and the buffers they point at. Strings in machine memory are read
 // and written within their segment (the offset wraps at 64 KiB, as 8086 string
 // instructions do), so no pointer can reach outside machine memory.
 #include <cstdio>
@@ -15,6 +18,9 @@
 #include "pc/cpu.h"
 #include "pc/dos_data_area.h"
 #include "pc/dos_filesystem.h"
+#include "pc/int21_disk.h"
+#include "pc/dos_memory.h"
+#include "pc/dos_exec.h"
 #include "pc/machine.h"
 #include "pc/machine_memory.h"
 #include "pc/services.h"
@@ -220,8 +226,14 @@ void int21_dos(Registers& regs) {
         case 0x2B: set_date(regs); break;               // set date
         case 0x2C: get_time(regs); break;               // get time
         case 0x30: get_version(regs); break;            // get DOS version
+        case 0x35: int21_get_vector(regs); break;       // get interrupt vector (int21_vectors.cpp)
+        case 0x36: int21_free_disk_space(regs); break;  // get free disk space (int21_disk.cpp)
         case 0x3B: change_directory(regs); break;       // change directory
         case 0x47: get_current_directory(regs); break;  // get current directory
+        case 0x48: int21_allocate_memory(regs); break;  // allocate memory (dos_memory.cpp)
+        case 0x49: int21_free_memory(regs); break;      // free allocated memory (dos_memory.cpp)
+        case 0x4B: int21_exec(regs); break;             // load and execute a program (dos_exec.cpp)
+        case 0x4D: int21_return_code(regs); break;      // get the child's return code (dos_exec.cpp)
         default: unknown_function(regs); break;
     }
 }

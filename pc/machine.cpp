@@ -5,6 +5,7 @@
 
 #include "pc/bios_data_area.h"
 #include "pc/cpu.h"
+#include "pc/dos_memory.h"
 #include "pc/machine_memory.h"
 #include "pc/services.h"
 
@@ -86,10 +87,12 @@ void boot(const MachineProfile& profile, std::unique_ptr<Backend> backend) {
     clear_video_memory(profile);
     reset_ports(profile);
     reset_mouse_driver(profile.mouse_present);
+    reset_ems(profile);
     g_machine.backend = std::move(backend);
     g_machine.last_ticks = g_machine.backend->ticks_since_midnight();
     write_dword(bda::kSegment, bda::kTickCount, g_machine.last_ticks);
     reset_dos();
+    reset_dos_memory();
 }
 
 void shutdown() {

@@ -12,7 +12,9 @@ namespace pc {
 
 enum class VideoAdapter : std::uint8_t { Vga, Ega, Cga, Mda, Hercules };
 
-enum class Processor : std::uint8_t { I8086, I80286, I80386, I80486 };
+// What the flags and shift probes find (processor_probe.h); an 8088 behaves
+// as an 8086 and an 80188 as an 80186 there.
+enum class Processor : std::uint8_t { I8086, I80186, I80286, I80386, I80486 };
 
 struct MachineProfile {
     VideoAdapter adapter = VideoAdapter::Vga;
@@ -27,6 +29,7 @@ struct MachineProfile {
     Processor processor = Processor::I80386;
     std::uint8_t model_byte = 0xFC;  // AT class
     std::uint8_t printers = 1;
+    std::uint8_t printer_status = 0x90;  // INT 17h function 02h of every installed port: not busy, selected
     std::uint8_t serial_ports = 2;
     std::uint8_t floppy_drives = 1;
     bool game_port = false;

@@ -13,9 +13,19 @@ namespace pc {
 void int10_video(Registers& regs);      // int10_video.cpp
 void int11_equipment(Registers& regs);  // int11_int12_equipment.cpp
 void int12_memory_size(Registers& regs);
+void int15_system(Registers& regs);     // int15_int17_bios.cpp
+void int17_printer(Registers& regs);
 void int16_keyboard(Registers& regs);   // int16_keyboard.cpp
 void int21_dos(Registers& regs);        // int21_dos.cpp
 void int33_mouse(Registers& regs);      // int33_mouse.cpp
+void int67_ems(Registers& regs);        // int67_ems.cpp
+
+// INT 21h function 35h, get interrupt vector (int21_vectors.cpp).
+void int21_get_vector(Registers& regs);
+
+// The expanded memory manager (int67_ems.cpp) at boot: with none in the
+// profile, the interrupt 67h vector is cleared to 0000:0000.
+void reset_ems(const MachineProfile& profile);
 
 // DOS (int21_dos.cpp): back to boot state, the current drive and directories
 // from the host's working directory (dos_filesystem.h) and the date from the

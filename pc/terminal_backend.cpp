@@ -12,6 +12,8 @@
 // screen read back from video memory in screen_view.cpp.
 #include "pc/terminal_backend.h"
 
+#include "pc/host_clock.h"
+
 #include "pc/terminal_colours.h"
 #include "pc/terminal_keys.h"
 
@@ -44,13 +46,7 @@
 namespace pc {
 namespace {
 
-constexpr std::uint64_t kPitClockHz = 1193180;
-constexpr std::uint64_t kTickDivisor = 65536;
 constexpr std::uint64_t kMicrosPerSecond = 1'000'000;
-constexpr std::uint64_t kMicrosPerDay = 86'400 * kMicrosPerSecond;
-// Sleeps end this long after the tick boundary, so that the clock read on
-// waking is past it even when the host's clocks disagree by a hair.
-constexpr std::uint64_t kWakeMarginMicros = 200;
 // Long enough for the bytes of one escape sequence to arrive together, short
 // enough that Esc alone feels immediate.
 constexpr int kEscDelayMs = 25;
@@ -100,57 +96,11 @@ volatile std::sig_atomic_t g_taken_for_signals = 0;
 
 // --- The host clock -------------------------------------------------------
 
-std::uint64_t micros_since_local_midnight() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
-    // A leap second (tm_sec 60) counts as the last second of the day.
-    const std::uint64_t seconds =
-        std::min<std::uint64_t>(static_cast<std::uint64_t>(local.tm_hour) * 3600 +
-                                    static_cast<std::uint64_t>(local.tm_min) * 60 +
-                                    static_cast<std::uint64_t>(local.tm_sec),
-                                86'399);
-    return seconds * kMicrosPerSecond + static_cast<std::uint64_t>(now.tv_nsec) / 1000;
-}
-
-std::uint32_t ticks_at(std::uint64_t micros) {
-    // The day's last 2 ms would count tick 1573040, which the BIOS never shows.
-    const std::uint64_t ticks = micros * kPitClockHz / (kTickDivisor * kMicrosPerSecond);
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(ticks, bda::kTicksPerDay - 1));
-}
-
-std::uint64_t micros_until_next_tick() {
-    const std::uint64_t now = micros_since_local_midnight();
-    const std::uint64_t next_tick = std::uint64_t{ticks_at(now)} + 1;
-    std::uint64_t boundary = kMicrosPerDay;
-    if (next_tick < bda::kTicksPerDay) {
-        const std::uint64_t scaled = next_tick * kTickDivisor * kMicrosPerSecond;
-        boundary = (scaled + kPitClockHz - 1) / kPitClockHz;
-    }
-    if (boundary <= now) boundary = kMicrosPerDay;  // inside the day's last, clamped sliver
-    return boundary - now + kWakeMarginMicros;
-}
-
 timespec as_timespec(std::uint64_t micros) {
     timespec t{};
     t.tv_sec = static_cast<time_t>(micros / kMicrosPerSecond);
     t.tv_nsec = static_cast<long>((micros % kMicrosPerSecond) * 1000);
     return t;
-}
-
-void sleep_until_next_tick() {
-    timespec deadline{};
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    const timespec wait = as_timespec(micros_until_next_tick());
-    deadline.tv_sec += wait.tv_sec;
-    deadline.tv_nsec += wait.tv_nsec;
-    if (deadline.tv_nsec >= 1'000'000'000) {
-        deadline.tv_nsec -= 1'000'000'000;
-        ++deadline.tv_sec;
-    }
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
-    }
 }
 
 // --- Taking and giving back the terminal ------------------------------------
@@ -404,7 +354,7 @@ int drain_input() {
 
 void wait_for_input_or_tick() {
     pollfd fd{.fd = g_term.input_fd, .events = POLLIN, .revents = 0};
-    const timespec timeout = as_timespec(micros_until_next_tick());
+    const timespec timeout = as_timespec(host_micros_until_next_tick());
     const int ready = ppoll(&fd, 1, &timeout, nullptr);
     if (ready <= 0) {
         if (ready < 0 && errno == EINTR) drain_input();  // a resize, most likely
@@ -414,7 +364,7 @@ void wait_for_input_or_tick() {
     if (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) terminal_hung_up();
     // Readable but nothing came (end of file, bytes ncurses could make no
     // input of): sleep the tick out, so that such input never spins.
-    if (inputs == 0) sleep_until_next_tick();
+    if (inputs == 0) sleep_until_next_host_tick();
 }
 
 // --- The backend ------------------------------------------------------------
@@ -425,9 +375,9 @@ public:
 
     void present() override { present_screen(); }
     void keyboard_idle() override { wait_for_input_or_tick(); }
-    void halt() override { sleep_until_next_tick(); }
+    void halt() override { sleep_until_next_host_tick(); }
     void poll_input() override { drain_input(); }
-    std::uint32_t ticks_since_midnight() override { return ticks_at(micros_since_local_midnight()); }
+    std::uint32_t ticks_since_midnight() override { return host_ticks_since_midnight(); }
 
     void speaker(std::uint32_t frequency_hz) override {
         if (frequency_hz == 0 || !g_term.taken) return;

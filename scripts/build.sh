@@ -5,7 +5,8 @@
 set -euo pipefail
 
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libvterm-dev)
+# clang-14 and libclang-rt-14-dev build the fuzz targets (scripts/fuzz.sh).
+packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libvterm-dev clang-14 libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do

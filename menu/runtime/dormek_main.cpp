@@ -1,8 +1,10 @@
-// Entry point of dormek.ovl. Only the build exists so far: the menu program itself comes
-// with its own piece of work, and until then it says so and fails.
-#include <cstdio>
+// Entry point of dormek.ovl: the machine on the terminal, then the menu
+// program's own main (startup.cpp), which ends the process with the exit
+// status the launcher reads.
+#include "menu/runtime/startup.h"
+#include "pc/terminal_backend.h"
 
-int main() {
-    std::fputs("dormek.ovl: the menu program is not built yet\n", stderr);
-    return 1;
+int main(int argc, char** argv) {
+    pc::boot_terminal();
+    dormek_main(argc, argv);
 }

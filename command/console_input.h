@@ -1,0 +1,61 @@
+// Where the command processor's input comes from: keystrokes waiting in the
+// BIOS keyboard buffer (left there by a program that ended, as the menu
+// program leaves the batch file's name), read through INT 16h; lines from
+// the terminal's standard input; one key for PAUSE; and Ctrl-C at the
+// prompt. The buffer itself is pc/int16_keyboard.cpp's; what the lines do is
+// prompt.cpp's and command_processor.cpp's.
+#pragma once
+
+#include <csignal>
+#include <string>
+
+namespace command {
+
+// The keystrokes waiting in the BIOS buffer, read up to and including a
+// carriage return, edited as DOS's line input edits them: backspace takes
+// the last character back, Esc drops what came before it, extended keys and
+// other control characters are ignored. complete: a carriage return ended
+// them; otherwise the buffer ran out first (and the line goes on at the
+// terminal).
+struct KeyboardText {
+    std::string text;
+    bool complete = false;
+};
+KeyboardText take_keyboard_text();
+
+// True when a carriage return is among the keystrokes waiting: a whole line
+// is there. Nothing is read.
+bool keyboard_line_waiting();
+
+enum class LineRead { Line, EndOfInput, Interrupted, TooLong };
+
+// Reads the rest of a line from the descriptor into `line` (which may hold
+// the start of it already), one byte at a time so that nothing meant for the
+// programs the line starts is read ahead; the line feed ends it and a CR
+// before it is dropped. The end of the input after some text still gives
+// that text as a line. A line longer than kMaxLineLength is read to its end
+// and refused (TooLong). Ctrl-C while waiting gives Interrupted.
+LineRead read_terminal_line(int fd, std::string& line);
+
+// PAUSE: a keystroke waiting in the BIOS buffer, else one key at the
+// terminal (taken without waiting for Enter and without echo), else one
+// byte of the input.
+void wait_for_key(int fd);
+
+// Ctrl-C at the interactive prompt ends the line being typed and the batch
+// files that run, instead of the processor. Installed for the lifetime of
+// an object; while a program runs, dos_exec ignores Ctrl-C here in any case.
+class BreakCatcher {
+public:
+    BreakCatcher();
+    ~BreakCatcher();
+    BreakCatcher(const BreakCatcher&) = delete;
+    BreakCatcher& operator=(const BreakCatcher&) = delete;
+
+private:
+    struct sigaction old_ {};
+};
+// True once after each Ctrl-C that BreakCatcher caught.
+bool take_break();
+
+}  // namespace command

@@ -1,0 +1,258 @@
+// The internal commands; see internal_commands.h. Each handler gets the
+// text after its name as typed (redirections already applied and cut out)
+// and returns the command's status: 0, or 1 when it failed. Messages go to
+// standard error, what a command shows to standard output.
+#include "command/internal_commands.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "command/console_input.h"
+#include "command/prompt.h"
+#include "command/standard_streams.h"
+#include "pc/cpu.h"
+#include "pc/dos_environment.h"
+#include "pc/dos_exec.h"
+#include "pc/dos_filesystem.h"
+
+extern char** environ;
+
+namespace command {
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::string_view trim_left(std::string_view s) {
+    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+    return s;
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
+    return true;
+}
+
+int failed(std::string_view message) {
+    write_error(std::string(message) + "\n");
+    return kStatusFailed;
+}
+
+// "D:" as a whole word: a drive letter and nothing else. 0 = A, else -1.
+int drive_word(std::string_view s) {
+    if (s.size() != 2 || s[1] != ':') return -1;
+    const char letter = ascii_upper(s[0]);
+    return letter >= 'A' && letter <= 'Z' ? letter - 'A' : -1;
+}
+
+std::string not_ready(int drive) { return std::string("Not ready reading drive ") + static_cast<char>('A' + drive); }
+
+// ---- the handlers -------------------------------------------------------------
+
+// The delimiter right after ECHO is not part of the text: "ECHO  x" shows
+// " x", and "ECHO." an empty line.
+int echo_command(Processor& p, const CommandCall& call) {
+    const std::string_view word = trim(call.rest);
+    bool& echo = p.batches.empty() ? p.echo : p.batch_echo;
+    if (word.empty() && (call.rest.empty() || call.rest.front() != '.')) {
+        write_output(echo ? "ECHO is on\n" : "ECHO is off\n");
+        return kStatusOk;
+    }
+    if (same_ignoring_case(word, "ON") || same_ignoring_case(word, "OFF")) {
+        echo = same_ignoring_case(word, "ON");
+        return kStatusOk;
+    }
+    std::string_view text = call.rest;
+    if (!text.empty() && (is_blank(text.front()) || text.front() == '.')) text.remove_prefix(1);
+    // A host line end: what ECHO writes into a file is read by host programs
+    // as much as by DOS ones, and the DOS side reads both.
+    write_output(std::string(text) + "\n");
+    return kStatusOk;
+}
+
+// The screen the machine keeps is cleared through the BIOS, and the terminal
+// the processor writes on with the usual sequence (only when it is one: in a
+// file the bytes would mean nothing).
+int cls_command(Processor&, const CommandCall&) {
+    pc::RegisterBlock in{};
+    pc::RegisterBlock out{};
+    in.ah = 0x06;  // scroll up; AL = 0 clears the window
+    in.bh = 0x07;  // light grey on black
+    in.dh = 24;
+    in.dl = 79;
+    pc::call_interrupt(0x10, in, out);
+    if (::isatty(STDOUT_FILENO) == 1) write_output("\x1B[H\x1B[2J");
+    return kStatusOk;
+}
+
+int cd_command(Processor&, const CommandCall& call) {
+    const std::string target = pc::unquoted(trim(call.rest));
+    if (target.empty()) {
+        write_output(pc::dos_getcwd() + "\n");
+        return kStatusOk;
+    }
+    if (const int drive = drive_word(target); drive >= 0) {
+        switch (pc::drive_status(drive)) {
+            case pc::PathStatus::Ok: break;
+            case pc::PathStatus::NotReady: return failed(not_ready(drive));
+            default: return failed("Invalid drive specification");
+        }
+        write_output(std::string(1, static_cast<char>('A' + drive)) + ":\\" + pc::dos_current_directory(drive) + "\n");
+        return kStatusOk;
+    }
+    const std::uint16_t error = pc::dos_change_directory(target);
+    if (error == 0) return kStatusOk;
+    if (error == pc::dos_error::kDriveNotReady) return failed(not_ready(pc::resolve_dos_path(target).drive));
+    return failed("Invalid directory");
+}
+
+int call_command(Processor& p, const CommandCall& call) {
+    if (trim(call.rest).empty()) return p.status;
+    return run_command(p, call.rest, call.origin, call.redirected, BatchStart::Call);
+}
+
+// COMMAND [drive:path] [/E:nnnnn] [/P] [/C line]: only /C means anything
+// here; the directory names where COMSPEC would be found, /E sizes DOS's
+// environment, /P makes the processor permanent, none of which a host
+// process needs.
+int command_command(Processor& p, const CommandCall& call) {
+    const std::string_view rest = call.rest;
+    std::size_t i = 0;
+    while (i < rest.size()) {
+        while (i < rest.size() && is_blank(rest[i])) ++i;
+        if (i + 1 < rest.size() && rest[i] == '/' && ascii_upper(rest[i + 1]) == 'C') {
+            const std::string line(trim_left(rest.substr(i + 2)));
+            return run_secondary(p, &line);
+        }
+        while (i < rest.size() && !is_blank(rest[i])) ++i;
+    }
+    return run_secondary(p, nullptr);
+}
+
+int exit_command(Processor& p, const CommandCall& call) {
+    // EXIT n ends with status n (0..255); anything else, with the last status.
+    const std::string_view arg = trim(call.rest);
+    int status = p.status;
+    if (!arg.empty() && arg.size() <= 3 && arg.find_first_not_of("0123456789") == std::string_view::npos) {
+        const int n = std::stoi(std::string(arg));
+        if (n <= 255) status = n;
+    }
+    p.exit_requested = true;
+    p.exit_status = status;
+    return status;
+}
+
+int path_command(Processor&, const CommandCall& call) {
+    const std::string_view arg = trim(call.rest);
+    if (arg.empty()) {
+        const auto path = pc::dos_getenv("PATH");
+        write_output(path && !path->empty() ? "PATH=" + *path + "\n" : "No Path\n");
+        return kStatusOk;
+    }
+    // "PATH ;" clears it, as in DOS.
+    return pc::dos_setenv("PATH", arg == ";" ? std::string_view() : arg) == 0 ? kStatusOk : failed("Syntax error");
+}
+
+int pause_command(Processor&, const CommandCall&) {
+    write_output("Press any key to continue . . .");
+    wait_for_key(STDIN_FILENO);
+    write_output("\n");
+    return kStatusOk;
+}
+
+int prompt_command(Processor&, const CommandCall& call) {
+    // Without text PROMPT goes back to the default.
+    return pc::dos_setenv("PROMPT", trim_left(call.rest)) == 0 ? kStatusOk : failed("Syntax error");
+}
+
+int rem_command(Processor& p, const CommandCall&) { return p.status; }
+
+void list_environment() {
+    std::string out;
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+        const std::string_view entry(*e);
+        if (same_ignoring_case(entry.substr(0, 5), "PATH=")) {
+            out += "PATH=" + pc::dos_getenv("PATH").value_or("") + "\n";
+            continue;
+        }
+        out += entry;
+        out += '\n';
+    }
+    write_output(out);
+}
+
+// SET NAME=value: the name in capitals, as DOS stores it; the value exactly
+// as typed, blanks included. An empty value removes the variable.
+int set_command(Processor&, const CommandCall& call) {
+    const std::string_view text = trim_left(call.rest);
+    if (trim(text).empty()) {
+        list_environment();
+        return kStatusOk;
+    }
+    const std::size_t eq = text.find('=');
+    if (eq == std::string_view::npos || eq == 0) return failed("Syntax error");
+    std::string name(text.substr(0, eq));
+    for (char& c : name) c = ascii_upper(c);
+    return pc::dos_setenv(name, text.substr(eq + 1)) == 0 ? kStatusOk : failed("Syntax error");
+}
+
+int ver_command(Processor&, const CommandCall&) {
+    write_output("\n" + version_text() + "\n\n");
+    return kStatusOk;
+}
+
+struct InternalCommand {
+    std::string_view name;
+    InternalHandler run;
+};
+// COMMAND.COM by its file name is this processor too: the menu's DOS shell
+// runs "COMMAND.COM" through us, and a secondary processor of our own is
+// what it wants, wherever PATH points.
+constexpr std::array kInternalCommands = {
+    InternalCommand{"CALL", call_command},      InternalCommand{"CD", cd_command},
+    InternalCommand{"CHDIR", cd_command},       InternalCommand{"CLS", cls_command},
+    InternalCommand{"COMMAND", command_command}, InternalCommand{"COMMAND.COM", command_command},
+    InternalCommand{"ECHO", echo_command},      InternalCommand{"EXIT", exit_command},
+    InternalCommand{"PATH", path_command},      InternalCommand{"PAUSE", pause_command},
+    InternalCommand{"PROMPT", prompt_command},  InternalCommand{"REM", rem_command},
+    InternalCommand{"SET", set_command},        InternalCommand{"VER", ver_command},
+};
+static_assert(kInternalCommands.size() == 14, "twelve commands, CHDIR for CD and COMMAND.COM for COMMAND");
+
+// The extensions of program files, which end a word that is a file name.
+constexpr std::array<std::string_view, 3> kProgramExtensions = {".COM", ".EXE", ".BAT"};
+static_assert(kProgramExtensions.size() == 3);
+
+bool names_program_file(std::string_view tail) {
+    for (std::string_view ext : kProgramExtensions)
+        if (same_ignoring_case(tail, ext)) return true;
+    return false;
+}
+
+}  // namespace
+
+std::optional<InternalMatch> find_internal_command(std::string_view word) {
+    for (const InternalCommand& c : kInternalCommands)
+        if (same_ignoring_case(word, c.name)) return InternalMatch{c.run, c.name.size()};
+    for (const InternalCommand& c : kInternalCommands) {
+        if (word.size() <= c.name.size() || !same_ignoring_case(word.substr(0, c.name.size()), c.name)) continue;
+        const char next = word[c.name.size()];
+        if (next != '.' && next != '\\' && next != '/') continue;
+        if (names_program_file(word.substr(c.name.size()))) continue;
+        return InternalMatch{c.run, c.name.size()};
+    }
+    return std::nullopt;
+}
+
+}  // namespace command

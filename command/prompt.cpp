@@ -1,0 +1,160 @@
+// The prompt and the interactive loop: PROMPT's expansion, each line taken
+// from the BIOS keyboard buffer first and then from the terminal, EXIT to
+// return; and the session's loop over keyboard lines. Reading the input is
+// console_input.cpp's; running a line is command_processor.cpp's.
+#include "command/prompt.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <optional>
+
+#include "command/command_processor.h"
+#include "command/console_input.h"
+#include "command/standard_streams.h"
+#include "pc/cpu.h"
+#include "pc/dos_environment.h"
+#include "pc/dos_filesystem.h"
+
+namespace command {
+namespace {
+
+pc::RegisterBlock dos_call(std::uint8_t function) {
+    pc::RegisterBlock in{};
+    pc::RegisterBlock out{};
+    in.ah = function;
+    pc::call_interrupt(0x21, in, out);
+    return out;
+}
+
+void append_path(std::string& out) { out += pc::dos_getcwd(); }
+void append_drive(std::string& out) { out += static_cast<char>('A' + pc::dos_current_drive()); }
+
+// DOS shows the time as " 9:05:07.42" and the date as "Tue 03-05-2024".
+void append_time(std::string& out) {
+    const pc::RegisterBlock t = dos_call(0x2C);  // get time
+    char text[16];
+    std::snprintf(text, sizeof text, "%2u:%02u:%02u.%02u", t.ch & 0xFFu, t.cl & 0xFFu, t.dh & 0xFFu, t.dl & 0xFFu);
+    out += text;
+}
+
+void append_date(std::string& out) {
+    static constexpr std::array<const char*, 7> kDays = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    const pc::RegisterBlock d = dos_call(0x2A);  // get date
+    const unsigned year = (static_cast<unsigned>(d.ch & 0xFF) << 8) | (d.cl & 0xFFu);
+    char text[24];
+    std::snprintf(text, sizeof text, "%s %02u-%02u-%04u", kDays[(d.al & 0xFFu) % kDays.size()], d.dh & 0xFFu,
+                  d.dl & 0xFFu, year);
+    out += text;
+}
+
+void append_version(std::string& out) { out += version_text(); }
+void take_back(std::string& out) {
+    if (!out.empty()) out.pop_back();
+}
+
+struct PromptCode {
+    char code;  // upper case; the code matches in either case
+    void (*append)(std::string&);
+};
+constexpr std::array kPromptCodes = {
+    PromptCode{'P', append_path},
+    PromptCode{'G', [](std::string& o) { o += '>'; }},
+    PromptCode{'L', [](std::string& o) { o += '<'; }},
+    PromptCode{'B', [](std::string& o) { o += '|'; }},
+    PromptCode{'Q', [](std::string& o) { o += '='; }},
+    PromptCode{'$', [](std::string& o) { o += '$'; }},
+    PromptCode{'_', [](std::string& o) { o += '\n'; }},
+    PromptCode{'N', append_drive},
+    PromptCode{'T', append_time},
+    PromptCode{'D', append_date},
+    PromptCode{'V', append_version},
+    PromptCode{'E', [](std::string& o) { o += '\x1B'; }},
+    PromptCode{'H', take_back},
+};
+static_assert(kPromptCodes.size() == 13, "P G L B Q $ _ N T D V E H");
+
+const PromptCode* prompt_code(char c) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (const PromptCode& entry : kPromptCodes)
+        if (entry.code == c) return &entry;
+    return nullptr;
+}
+
+// The keyboard's part of a line is shown after the prompt, as typing it
+// would have shown it; the terminal echoes its own part.
+void show_keyboard_text(const KeyboardText& k) { write_output(k.complete ? k.text + "\n" : k.text); }
+
+}  // namespace
+
+std::string expand_prompt(std::string_view prompt) {
+    std::string out;
+    for (std::size_t i = 0; i < prompt.size(); ++i) {
+        if (prompt[i] != '$') {
+            out += prompt[i];
+            continue;
+        }
+        if (++i == prompt.size()) break;
+        if (const PromptCode* code = prompt_code(prompt[i])) code->append(out);
+    }
+    return out;
+}
+
+std::string version_text() {
+    const pc::RegisterBlock v = dos_call(0x30);  // get DOS version
+    char text[32];
+    std::snprintf(text, sizeof text, "DOS version %u.%02u", v.al & 0xFFu, v.ah & 0xFFu);
+    return text;
+}
+
+std::string current_prompt() {
+    const std::optional<std::string> prompt = pc::dos_getenv("PROMPT");
+    return expand_prompt(prompt ? std::string_view(*prompt) : kDefaultPrompt);
+}
+
+int run_interactive(Processor& p, int input_fd) {
+    BreakCatcher break_catcher;
+    const bool terminal = ::isatty(input_fd) == 1;
+    while (!p.exit_requested) {
+        take_break();  // a Ctrl-C that came while the last line ran is spent
+        if (p.echo) write_output(current_prompt());
+        KeyboardText typed = take_keyboard_text();
+        show_keyboard_text(typed);
+        std::string line = std::move(typed.text);
+        const std::size_t from_keyboard = line.size();
+        if (!typed.complete) {
+            const LineRead r = read_terminal_line(input_fd, line);
+            if (r == LineRead::EndOfInput) {
+                if (terminal) write_output("\n");
+                break;
+            }
+            if (r == LineRead::Interrupted) {
+                write_output("^C\n");
+                continue;
+            }
+            if (r == LineRead::TooLong) {
+                write_error("Line too long\n");
+                continue;
+            }
+            // Input that is not a terminal echoes nothing itself; it is shown
+            // as DOS shows lines fed to it from a file, so that the output
+            // reads as a session.
+            if (!terminal && p.echo) write_output(line.substr(from_keyboard) + "\n");
+        }
+        run_line(p, line, LineOrigin::Typed);
+    }
+    return final_status(p);
+}
+
+int run_keyboard_lines(Processor& p) {
+    while (!p.exit_requested && keyboard_line_waiting()) {
+        if (p.echo) write_output(current_prompt());
+        const KeyboardText typed = take_keyboard_text();
+        show_keyboard_text(typed);
+        run_line(p, typed.text, LineOrigin::Typed);
+    }
+    return final_status(p);
+}
+
+}  // namespace command

@@ -1,0 +1,262 @@
+// Creating DORMEK.DAT and moving its header and records; see menu_file.h.
+// Open modes: "rb" to read, "r+b" to rewrite in place without truncating,
+// "w+b" to create. The file holds the passwords in the clear (the layout
+// has no other place for them), so a file created here is readable and
+// writable by its owner only; an existing file keeps its permissions.
+#include "menu/data/menu_file.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include "menu/runtime/menu_loop.h"
+#include "menu/runtime/working_settings.h"
+#include "menu/screen/keyboard.h"
+#include "menu/screen/message_boxes.h"
+#include "menu/screen/video.h"
+#include "pc/dos_filesystem.h"
+#include "pc/machine.h"
+
+std::string menu_file_path = "DORMEK.DAT";
+
+namespace {
+
+constexpr char kDefaultBillboard[] = "* DORMEK MENU SYSTEM  -  PRESS INSERT FOR SETUP *";
+constexpr char kDefaultEditor[] = "EDLIN";
+constexpr char kMainMenuTitle[] = " MAIN MENU ";
+constexpr char kInformationEntry[] = "* SYSTEM INFORMATION *";
+static_assert(sizeof kDefaultBillboard <= sizeof MenuFileHeader::billboard);
+static_assert(sizeof kMainMenuTitle <= sizeof MenuRecord::title);
+static_assert(sizeof kInformationEntry <= sizeof MenuRecord::description[0]);
+
+// Record bytes 22 to 31 of a new main menu, by display.
+struct DefaultColours {
+    std::uint8_t shadow_flag, background_char, title_colour, text_colour, highlight_colour, frame_colour,
+        input_colour, prompt_colour, background_colour, screen_border_colour;
+};
+enum DisplayKind { kColourDisplay, kMonochromeDisplay, kDisplayKinds };
+constexpr std::array<DefaultColours, kDisplayKinds> kDefaultColours{{
+    {0xC5, 0xC5, 0x1E, 0x17, 0x71, 0x14, 0x71, 0x1F, 0x19, 0},  // colour display
+    {0xC5, 0xC5, 0x0A, 0x02, 0x78, 0x02, 0x70, 0x0A, 0x02, 0},  // video mode 7 or 2
+}};
+static_assert(sizeof(DefaultColours) == offsetof(MenuRecord, description) - offsetof(MenuRecord, shadow_flag));
+
+// The video modes that get the monochrome colours: 7 (monochrome adapter)
+// and 2 (80-column black and white on a colour adapter).
+constexpr std::array<int, 2> kMonochromeModes{7, 2};
+
+template <std::size_t N>
+void copy_text(char (&field)[N], const char* text) {
+    std::strncpy(field, text, N - 1);
+    field[N - 1] = '\0';
+}
+
+// A text field read from a file may lack its NUL; every reader in memory
+// then finds one at the field's last byte. A field that has one anywhere
+// keeps every byte as it was (bytes after the NUL mean nothing, but are
+// carried unchanged by every rewrite).
+template <std::size_t N>
+void terminate(char (&field)[N]) {
+    if (std::memchr(field, '\0', N) == nullptr) field[N - 1] = '\0';
+}
+
+void show_error(const char* text) {
+    char title[] = " Error ";
+    message_box(title, text);
+}
+
+void beep_error(const char* text) {
+    error_beep();
+    show_error(text);
+}
+
+// A stream's write error often shows only when its buffer goes out, so the
+// writes here count as done only once the buffer is flushed.
+bool written(std::FILE* f, const void* data, std::size_t size) {
+    return std::fwrite(data, size, 1, f) == 1 && std::fflush(f) == 0;
+}
+
+}  // namespace
+
+void reset_menu_file() { menu_file_path = "DORMEK.DAT"; }
+
+MenuFileHeader default_menu_header() {
+    MenuFileHeader h{};
+    copy_text(h.billboard, kDefaultBillboard);
+    h.log_enabled = 0;
+    h.record_count = 1;
+    h.menu_count = 1;
+    h.blank_minutes = 5;
+    h.clock_mode = 0;
+    h.mouse_sensitivity = 0;
+    h.extended_log = 0;
+    copy_text(h.editor_name, kDefaultEditor);
+    h.time_on_banner = 0;
+    h.frame_style = 0;
+    return h;
+}
+
+MenuRecord default_main_menu(bool monochrome) {
+    MenuRecord r{};
+    copy_text(r.title, kMainMenuTitle);
+    r.deleted_mark = 0;
+    r.menu_number = 0;
+    r.selection_count = 1;
+    const DefaultColours& c = kDefaultColours[monochrome ? kMonochromeDisplay : kColourDisplay];
+    std::memcpy(&r.shadow_flag, &c, sizeof c);
+    copy_text(r.description[0], kInformationEntry);
+    r.prompt_command_line[0] = 0xFF;
+    r.pause_on_return[0] = 0;
+    r.kind[0] = Information;
+    return r;
+}
+
+void build_default_menu_file() {
+    const int mode = get_video_mode();
+    bool monochrome = false;
+    for (const int m : kMonochromeModes) monochrome = monochrome || mode == m;
+    menu_header = default_menu_header();
+    current_menu = default_main_menu(monochrome);
+}
+
+void create_menu_file() {
+    char title[] = " No Menu File ";
+    if (ask_yes_no(title, "Can not locate DORMEK's files, create them? ") != 'Y') {
+        clear_screen(7);
+        move_cursor(0, 0);
+        show_error("Error creating \"DORMEK.DAT\"!");
+        pc::exit_program(255);
+    }
+    std::FILE* f = pc::dos_fopen(menu_file_path, "w+b", pc::FileAccess::OwnerOnly);
+    // Not even created: start-up goes on with the defaults in memory, and
+    // every later read or write of the file fails on its own.
+    if (f == nullptr) return;
+    if (!written(f, &menu_header, sizeof menu_header)) {
+        show_error("Error writing file, aborting. . .");
+        std::fclose(f);
+        pc::exit_program(255);
+    }
+    char window_title[] = " Creating ";
+    const int handle =
+        open_window(8, 25, 10, 57, window_title, colours.title_colour, colours.frame_colour, colours.shadow_flag);
+    move_cursor(9, 27);
+    put_text("Creating DORMEK.DAT menu file", colours.prompt_colour);
+    // The record writes' results are not looked at: a short file shows
+    // itself at the next read, and the first change rewrites the record.
+    for (int i = 0; i < menu_header.record_count; ++i) std::fwrite(&current_menu, sizeof current_menu, 1, f);
+    std::fclose(f);
+    close_window(8, 25, 10, 57, handle);
+}
+
+// menu_count is made to lie in 1 to 255: menu 0 always exists, and menu
+// numbers stay below 255 for the launcher's exit-status protocol.
+// record_count is the file's own business and stays as read.
+void make_header_safe(MenuFileHeader& header) {
+    terminate(header.billboard);
+    terminate(header.master_password);
+    terminate(header.editor_name);
+    if (header.menu_count < 1) header.menu_count = 1;
+    if (header.menu_count > 255) header.menu_count = 255;
+}
+
+// A record read from a damaged file shows what its bytes say, within the
+// layout's limits: selection_count is brought into 0 to 15, every text field
+// ends at its last byte at the latest, and menu_number is the record's index
+// (the current menu is always written back to its own number, so a wrong one
+// would overwrite another menu). Kinds outside the table stay: the menu loop
+// reports them.
+void make_record_safe(MenuRecord& record, std::int16_t n) {
+    terminate(record.title);
+    for (int i = 0; i < kMaxSelections; ++i) {
+        terminate(record.description[i]);
+        terminate(record.file_name[i]);
+        terminate(record.program_path[i]);
+        terminate(record.working_directory[i]);
+        terminate(record.command_line[i]);
+        terminate(record.password[i]);
+    }
+    terminate(record.fill_string);
+    if (record.selection_count < 0) record.selection_count = 0;
+    if (record.selection_count > kMaxSelections) record.selection_count = kMaxSelections;
+    record.menu_number = n;
+}
+
+// A short header (a file of fewer than 87 bytes) is not reported: the bytes
+// the file does not have read as 0, and the first menu read reports the
+// file instead.
+void load_header() {
+    std::FILE* f = pc::dos_fopen(menu_file_path, "rb");
+    if (f == nullptr) {
+        show_error("Error Reading menu file!");
+        pc::exit_program(255);
+    }
+    MenuFileHeader header{};
+    [[maybe_unused]] const std::size_t got = std::fread(&header, 1, sizeof header, f);
+    std::fclose(f);
+    make_header_safe(header);
+    menu_header = header;
+}
+
+// The record is read into a copy and becomes the current menu only when it
+// was read whole: a record that could be read only in part leaves the
+// current menu as it was, so nothing of it can ever be written back.
+int read_menu(std::int16_t n, std::int16_t redraw) {
+    std::FILE* f = pc::dos_fopen(menu_file_path, "rb");
+    if (f == nullptr) return -1;
+    const std::int32_t offset = menu_offset(n);
+    if (std::fseek(f, offset, SEEK_SET) != 0) {
+        std::fclose(f);
+        char text[64];
+        std::snprintf(text, sizeof text, "Error seeking > %d, position %ld", n, static_cast<long>(offset));
+        beep_error(text);
+        return -1;
+    }
+    MenuRecord record{};
+    const std::size_t got = std::fread(&record, sizeof record, 1, f);
+    std::fclose(f);
+    if (got != 1) {
+        beep_error("Error Reading menu file!");
+        return -1;
+    }
+    make_record_safe(record, n);
+    current_menu = record;
+    bool changed = load_colour_slots(current_menu);
+    if (current_menu.fill_string[0] != '\0') changed = true;
+    if (changed && redraw != 0) draw_menu_screen();
+    return 0;
+}
+
+int UPDATE_MENU(std::int16_t n) {
+    std::FILE* f = pc::dos_fopen(menu_file_path, "r+b");
+    if (f == nullptr) return -1;
+    if (std::fseek(f, menu_offset(n), SEEK_SET) != 0) {
+        std::fclose(f);
+        beep_error("Error seeking in UPDATE_MENU()");
+        return -1;
+    }
+    if (!written(f, &current_menu, sizeof current_menu)) {
+        std::fclose(f);
+        beep_error("Error Writing menu file!");
+        return -1;
+    }
+    std::fclose(f);
+    return 0;
+}
+
+int UPDATE_HEAD() {
+    std::FILE* f = pc::dos_fopen(menu_file_path, "r+b");
+    if (f == nullptr) return -1;
+    if (std::fseek(f, 0, SEEK_SET) != 0) {
+        beep_error("Error seeking in UPDATE_HEAD()");
+        std::fclose(f);
+        return -1;
+    }
+    if (!written(f, &menu_header, sizeof menu_header)) {
+        beep_error("Error writing in UPDATE_HEAD()");
+        std::fclose(f);
+        return -1;
+    }
+    std::fclose(f);
+    return 0;
+}

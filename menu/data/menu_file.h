@@ -1,0 +1,57 @@
+// Access to DORMEK.DAT: the default header and main menu of a new file, its
+// creation at the first start, and the moves of the header and of single
+// menu records between the file and the two in-memory copies (menu_header,
+// current_menu in menu_file_format.h). Every operation opens the file,
+// positions, transfers one header or one record and closes it again; no
+// handle stays open. Record layouts are menu_file_format.h's; the messages
+// come through message_boxes.h, the repaint after a menu with other colours
+// through draw_menu_screen (menu_loop.h).
+//
+// Units: menu numbers are record indexes (16-bit); offsets are bytes from
+// the start of the file, 87 + n x 3352, in 32 bits.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "menu/data/menu_file_format.h"
+
+// The menu file, resolved once at start-up: the full path found in the
+// current directory or along PATH, else the bare name.
+extern std::string menu_file_path;
+
+// Back to the bare default name. For tests.
+void reset_menu_file();
+
+// The byte offset of menu n.
+constexpr std::int32_t menu_offset(std::int16_t n) {
+    return static_cast<std::int32_t>(sizeof(MenuFileHeader)) + std::int32_t{n} * static_cast<std::int32_t>(sizeof(MenuRecord));
+}
+
+// What a new file holds: the header, and the main menu in the colours for a
+// colour display or for video mode 7 or 2 (monochrome, black and white).
+MenuFileHeader default_menu_header();
+MenuRecord default_main_menu(bool monochrome);
+// Puts both into menu_header and current_menu, the colours chosen by the
+// current video mode.
+void build_default_menu_file();
+
+// First start: asks whether to create the file and writes it, or ends the
+// program with status 255 when the user declines.
+void create_menu_file();
+// Reads the header into menu_header, or ends the program with status 255
+// after "Error Reading menu file!" when the file cannot be opened.
+void load_header();
+// Replaces current_menu with record n and refreshes the colour slots;
+// redraws the screen when redraw is non-zero and the colours changed or the
+// menu has a fill string. 0, or -1 with current_menu unchanged.
+int read_menu(std::int16_t n, std::int16_t redraw);
+// Writes current_menu to record n / menu_header at offset 0. 0 or -1.
+int UPDATE_MENU(std::int16_t n);
+int UPDATE_HEAD();
+
+// What a header or record read from the file may hold, made safe for every
+// reader in memory: see menu_file.cpp for the limits. load_header and
+// read_menu apply them to everything they read.
+void make_header_safe(MenuFileHeader& header);
+void make_record_safe(MenuRecord& record, std::int16_t n);

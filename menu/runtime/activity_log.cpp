@@ -1,0 +1,89 @@
+// write_log and the log file path; see activity_log.h.
+#include "menu/runtime/activity_log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "menu/runtime/handoff.h"
+#include "pc/cpu.h"
+#include "pc/dos_filesystem.h"
+
+std::string log_file_path = "DORMEK.LOG";
+
+namespace {
+
+// last_action holds 80 characters with both quotes: 78 of the message.
+constexpr std::size_t kQuotedMax = sizeof HandoffBlock::last_action - 1;
+constexpr std::size_t kQuotedMessageMax = kQuotedMax - 2;
+
+struct DosDateTime {
+    unsigned year = 0, month = 0, day = 0;
+    unsigned hour = 0, minute = 0, second = 0;
+};
+
+DosDateTime dos_now() {
+    DosDateTime now;
+    pc::RegisterBlock in{}, out{};
+    in.ah = 0x2A;  // get date: CX year, DH month, DL day
+    pc::call_interrupt(0x21, in, out);
+    now.year = static_cast<unsigned>(out.ch << 8 | out.cl);
+    now.month = out.dh;
+    now.day = out.dl;
+    in.ah = 0x2C;  // get time: CH hour, CL minute, DH second
+    pc::call_interrupt(0x21, in, out);
+    now.hour = out.ch;
+    now.minute = out.cl;
+    now.second = out.dh;
+    return now;
+}
+
+void append_line(const char* message) {
+    std::FILE* f = pc::dos_fopen(log_file_path, "a");
+    if (f == nullptr) return;  // the line is dropped without a word; last_action is still updated
+    const DosDateTime now = dos_now();
+    // The modulo keeps every field at two digits even for values DOS never gives.
+    char date[9], time[9];
+    std::snprintf(date, sizeof date, "%02u/%02u/%02u", now.month % 100, now.day % 100, now.year % 100);
+    std::snprintf(time, sizeof time, "%02u:%02u:%02u", now.hour % 100, now.minute % 100, now.second % 100);
+    if (message[0] == '<')
+        std::fprintf(f, "%s  %s  %s\n", date, time, message);
+    else
+        std::fprintf(f, "%s  %s  -> %s\n", date, time, message);
+    std::fclose(f);  // a write error while appending is not looked for
+}
+
+}  // namespace
+
+void reset_activity_log() { log_file_path = "DORMEK.LOG"; }
+
+void choose_log_file_path(std::string_view log_file_name, bool search) {
+    log_file_path = std::string(log_file_name);
+    if (!search) return;
+    const std::string found = pc::dos_search(log_file_name);
+    if (!found.empty()) log_file_path = found;
+}
+
+void write_log(const char* format, ...) {
+    // A message longer than the 161-character buffer is cut at 161: the end of
+    // a long description or command is the least telling part of a log line.
+    char message[kLogMessageMax + 1];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    if (n < 0) message[0] = '\0';
+
+    append_line(message);
+
+    // The quoted copy keeps both quotes and as much of the message as fits
+    // between them (78 characters), so the launcher always hands back one
+    // well-formed quoted argument.
+    char quoted[kQuotedMax + 1];
+    const std::size_t length = strnlen(message, kQuotedMessageMax);
+    quoted[0] = '"';
+    std::memcpy(quoted + 1, message, length);
+    quoted[length + 1] = '"';
+    quoted[length + 2] = '\0';
+    handoff_write_last_action(quoted);
+}

@@ -1,0 +1,34 @@
+// The activity log: write_log appends one dated line to DORMEK.LOG (or the
+// log file DKVBAT names) and copies the message, quoted, into the launcher's
+// last_action. Which events are logged, and under which switch, each caller
+// decides; write_log looks at no switch. The hand-off block is handoff.cpp's,
+// the date and time come from DOS (INT 21h 2Ah, 2Ch), the file from the DOS
+// view of the host (pc/dos_filesystem.h).
+//
+// A line: MM/DD/YY, two blanks, HH:MM:SS (24-hour), two blanks, then "-> "
+// and the message, or the message alone when it begins with "<"; CR LF.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Where the lines go, fixed at start-up (choose_log_file_path). Until then,
+// and whenever nothing was found, the bare name: relative to whatever
+// directory is current when a line is written.
+extern std::string log_file_path;
+
+// The longest message, in characters; a longer one is cut at this length
+// (the line and last_action are then written from the cut message).
+inline constexpr std::size_t kLogMessageMax = 161;
+
+// Back to the bare default name. For tests.
+void reset_activity_log();
+
+// Start-up's rule: with `search` (log_enabled or extended_log set in the
+// header at start-up) the name is looked for in the current directory and
+// along PATH and the full path found is used; otherwise, or when the search
+// finds nothing, the bare name.
+void choose_log_file_path(std::string_view log_file_name, bool search);
+
+void write_log(const char* format, ...) __attribute__((format(printf, 1, 2)));

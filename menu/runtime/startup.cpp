@@ -1,0 +1,240 @@
+// The menu program's main and the start-up state; see startup.h. The order
+// of the steps matters: the adapter is known before the screen is set up,
+// the screen before any message can be shown, the file names before the
+// menu file is looked for, and the block address before anything is logged.
+#include "menu/runtime/startup.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <new>
+#include <string_view>
+#include <vector>
+
+#include "menu/data/menu_file.h"
+#include "menu/runtime/activity_log.h"
+#include "menu/runtime/handoff.h"
+#include "menu/runtime/menu_loop.h"
+#include "menu/runtime/working_settings.h"
+#include "menu/screen/help_screens.h"
+#include "menu/screen/keyboard.h"
+#include "menu/screen/message_boxes.h"
+#include "menu/screen/video.h"
+#include "pc/bios_data_area.h"
+#include "pc/cpu.h"
+#include "pc/dos_environment.h"
+#include "pc/dos_filesystem.h"
+#include "pc/machine.h"
+#include "pc/machine_memory.h"
+
+std::string batch_file_path = "_dkv.bat";
+std::string bare_batch_name = "_dkv.bat";
+bool new_dos = false;
+const char* video_type_name = "";
+bool snow_avoidance = false;
+std::uint8_t* screen_save_buffer = nullptr;
+
+namespace {
+
+// DKVBAT's limits: the whole value at most 101 characters, each part at most
+// 62 (a stem of a DOS path with room for its extension).
+constexpr std::size_t kDkvbatMax = 101;
+constexpr std::size_t kDkvbatPartMax = 62;
+
+constexpr char kUnsetBatchName[] = "_dkv.bat";  // DKVBAT unset or empty
+constexpr char kEmptyBatchName[] = "_DKV.BAT";  // DKVBAT set, but without a usable batch stem
+constexpr char kDataFileName[] = "DORMEK.DAT";
+constexpr char kLogFileName[] = "DORMEK.LOG";
+
+// The help topic of a first start, " Something Maybe Wrong ".
+constexpr int kFirstStartHelpTopic = 12;
+
+// How often the monochrome status port is read for the Hercules retrace bit.
+constexpr int kHerculesProbeReads = 4097;
+constexpr std::uint16_t kMonochromeStatusPort = 0x3BA;
+
+// The parts of a ';'-separated value as the standard tokenizer gives them:
+// empty parts are skipped.
+std::vector<std::string_view> dkvbat_parts(std::string_view value) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (start <= value.size()) {
+        std::size_t end = value.find(';', start);
+        if (end == std::string_view::npos) end = value.size();
+        if (end > start) parts.push_back(value.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+std::string found_or_bare(const std::string& name) {
+    const std::string found = pc::dos_search(name);
+    return found.empty() ? name : found;
+}
+
+int dos_version(int& minor) {
+    pc::RegisterBlock in{}, out{};
+    in.ah = 0x30;
+    pc::call_interrupt(0x21, in, out);
+    minor = out.ah;
+    return out.al;
+}
+
+// Where the menu program goes back to DOS: the screen as DOS expects it,
+// then the end. Status 255 ends the launcher too.
+[[noreturn]] void leave_to_dos() {
+    cursor_on();
+    clear_screen(7);
+    move_cursor(0, 0);
+    set_border_colour(0);
+    pc::exit_program(255);
+}
+
+// A start menu whose record cannot be read (read_menu reports it) gives way
+// to the main menu, as a number out of range would.
+void read_first_menu(const char* argument) {
+    const std::int16_t n = start_menu_number(argument, menu_header.menu_count);
+    if (read_menu(n, 0) == 0) return;
+    if (n != 0 && read_menu(0, 0) == 0) return;
+    // Not even the main menu can be read (a file cut short, say): read_menu
+    // has said so, and the menu program goes on with the default main menu
+    // in memory, as after a file that could not be created. The file stays
+    // as it is until a change is saved, which writes the record afresh.
+    const MenuFileHeader header = menu_header;
+    build_default_menu_file();
+    menu_header = header;
+}
+
+}  // namespace
+
+void reset_startup() {
+    delete[] screen_save_buffer;
+    screen_save_buffer = nullptr;
+    batch_file_path = "_dkv.bat";
+    bare_batch_name = "_dkv.bat";
+    new_dos = false;
+    video_type_name = "";
+    snow_avoidance = false;
+    reset_menu_file();
+    reset_activity_log();
+    reset_handoff();
+    reset_working_settings();
+}
+
+// A DKVBAT value longer than 101 characters is ignored as if unset, and a
+// part longer than 62 characters as if it were not there (its default name
+// is used): either, cut short, would name some other file, and the batch
+// file is written where its name points.
+DkvbatNames names_from_dkvbat(const std::optional<std::string>& value) {
+    DkvbatNames names{kUnsetBatchName, kDataFileName, kLogFileName};
+    if (!value || value->empty() || value->size() > kDkvbatMax) return names;
+    const std::vector<std::string_view> parts = dkvbat_parts(*value);
+    names.bare_batch_name = kEmptyBatchName;
+    if (!parts.empty() && parts[0].size() <= kDkvbatPartMax) names.bare_batch_name = std::string(parts[0]) + ".BAT";
+    if (parts.size() >= 2 && parts[1].size() <= kDkvbatPartMax) {
+        names.data_file_name = std::string(parts[1]) + ".DAT";
+        names.log_file_name = std::string(parts[1]) + ".LOG";
+    }
+    return names;
+}
+
+bool is_new_dos(int major, int minor) { return (major == 3 && minor >= 30) || major == 4; }
+
+const char* detect_video_adapter() {
+    snow_avoidance = false;
+    // A VGA BIOS answers its functionality/state query with AL = 1Bh; the
+    // 64-byte state it fills goes into the transfer buffer and is not used.
+    const pc::FarAddress buffer = pc::transfer_buffer();
+    pc::RegisterBlock in{}, out{};
+    in.ah = 0x1B;
+    in.es = buffer.segment;
+    in.di = buffer.offset;
+    pc::call_interrupt(0x10, in, out);
+    if (out.al == 0x1B) return "VGA";
+
+    in = {};
+    pc::call_interrupt(0x11, in, out);
+    const int initial_mode = (out.al >> 4) & 3;  // equipment bits 4-5
+    const int mode = pc::read_byte(pc::bda::kSegment, pc::bda::kVideoMode);
+    if (pc::read_byte(pc::bda::kSegment, pc::bda::kEgaInfo) != 0) return "EGA";
+    switch (initial_mode) {
+        case 3:  // 80 x 25 monochrome: a Hercules card's status port shows a retrace bit 7
+            for (int i = 0; i < kHerculesProbeReads; ++i)
+                if (pc::port_in(kMonochromeStatusPort) & 0x80) return "HERC";
+            return "MONO";
+        case 2:  // 80 x 25 colour
+        case 0:  // an adapter with a BIOS of its own, which without EGA information counts as colour
+            if (mode == 2) return "COMPAQ";
+            snow_avoidance = true;
+            return "CGA";
+        case 1:  // 40 x 25 colour
+        default: return "OTHER";
+    }
+}
+
+// Missing, empty, "-1" and every other negative number, a number at or above
+// menu_count, and a number too large for 16 bits all give menu 0 without a
+// word; text without leading digits reads as 0, as the standard conversion
+// reads it.
+std::int16_t start_menu_number(const char* argument, std::int16_t menu_count) {
+    if (argument == nullptr || argument[0] == '\0') return 0;
+    errno = 0;
+    const long value = std::strtol(argument, nullptr, 10);
+    if (errno == ERANGE || value < 0 || value >= menu_count) return 0;
+    return static_cast<std::int16_t>(value);
+}
+
+void start_up(int argc, char** argv) {
+    const char* first = argc > 1 ? argv[1] : nullptr;
+    const char* second = argc > 2 ? argv[2] : nullptr;
+    const char* third = argc > 3 ? argv[3] : nullptr;
+
+    video_type_name = detect_video_adapter();
+    init_video();
+    if (snow_avoidance) screen_state.snow_free = 0;
+
+    delete[] screen_save_buffer;
+    screen_save_buffer = new (std::nothrow) std::uint8_t[kScreenSaveBytes]();
+    if (screen_save_buffer == nullptr) {
+        char title[] = " Error ";
+        message_box(title, " Out of memory error ");
+        pc::exit_program(255);
+    }
+
+    int minor = 0;
+    const int major = dos_version(minor);
+    new_dos = is_new_dos(major, minor);
+
+    mouse.mouse_enabled = detect_mouse();
+
+    const DkvbatNames names = names_from_dkvbat(pc::dos_getenv("DKVBAT"));
+    bare_batch_name = names.bare_batch_name;
+    menu_file_path = found_or_bare(names.data_file_name);
+    batch_file_path = found_or_bare(names.bare_batch_name);
+
+    set_handoff_address(second);
+
+    flush_keys();
+
+    if (!pc::dos_file_exists(menu_file_path)) {
+        // First start: the first argument is ignored and menu 0 is current.
+        show_help(kFirstStartHelpTopic);
+        build_default_menu_file();
+        create_menu_file();
+    } else {
+        load_header();
+        read_first_menu(first);
+    }
+
+    choose_log_file_path(names.log_file_name, menu_header.log_enabled != 0 || menu_header.extended_log != 0);
+
+    load_working_settings();
+
+    if (settings.log_enabled != 0 && third != nullptr) write_log("<- %s", third);
+}
+
+void dormek_main(int argc, char** argv) {
+    start_up(argc, argv);
+    EXECMENU();
+    if (settings.extended_log != 0) write_log("Exited Menu To DOS");
+    leave_to_dos();
+}

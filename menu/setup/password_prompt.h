@@ -1,0 +1,20 @@
+// The one password prompt of the system: a small " Password " window in the
+// middle of the screen with a masked eight-character field. It guards the
+// setup menu, leaving for DOS, password-protected sub-menus, information
+// selections and the running of protected selections. The window comes from
+// the video toolkit (menu/screen/video.h), the typing from the field editor
+// (menu/screen/field_editor.h); what a failure means is the caller's business.
+//
+// Positions are (row, column) on the 80 x 25 screen: the window spans rows 8
+// to 10 and columns 33 to 48, the field starts at (9, 37).
+#pragma once
+
+// The longest password a menu file holds (MenuFileHeader::master_password and
+// MenuRecord::password are 9 bytes with their NUL).
+inline constexpr int kPasswordLength = 8;
+
+// Asks for the stored password. 0 when the user typed it (letters become
+// upper case as they are typed, trailing blanks do not count) and confirmed
+// with Enter or Ctrl-Enter; -1 when the text differs or the user pressed Esc.
+// Nothing is logged here.
+int password_prompt(const char* password);

@@ -1,0 +1,299 @@
+// Starting a program the DOS way on the host; see dos_exec.h. The program is
+// found by the caller (command/program_lookup.cpp, or DOS's own rule for 4Bh:
+// the name as given); paths are dos_filesystem.cpp's; the arena's process ids
+// are dos_memory.cpp's; int21_dos.cpp dispatches 4Bh and 4Dh here.
+#include "pc/dos_exec.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <optional>
+
+#include "pc/backend.h"
+#include "pc/bios_data_area.h"
+#include "pc/dos_filesystem.h"
+#include "pc/dos_memory.h"
+#include "pc/machine.h"
+#include "pc/machine_memory.h"
+
+extern char** environ;
+
+namespace pc {
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// DOS error codes of function 4Bh.
+constexpr std::uint16_t kExecInvalidFunction = 0x01;
+constexpr std::uint16_t kExecFileNotFound = 0x02;
+constexpr std::uint16_t kExecAccessDenied = 0x05;
+constexpr std::uint16_t kExecBadFormat = 0x0B;
+
+// A command tail holds at most 127 bytes after its count byte (the PSP's
+// 80h-FFh); a count beyond that is a scribbled block and is cut there.
+constexpr std::size_t kMaxCommandTail = 127;
+// DOS program names are short; this only bounds the walk along a name that
+// never ends.
+constexpr std::size_t kMaxProgramName = 260;
+
+// The last child's ending, for 4Dh.
+struct ReturnCode {
+    std::uint8_t status = 0;
+    std::uint8_t how = 0;  // 0 normal, 1 Ctrl-C
+};
+ReturnCode g_return_code;
+
+// ---- Ctrl-C while the child runs ----------------------------------------
+
+// INT 23h is the Ctrl-C vector. At boot every vector points into the BIOS
+// ROM (machine.cpp), which stands for DOS's own handler: end the program. A
+// program that wants Ctrl-C ignored (the launcher) points it at an IRET of
+// its own, outside the ROM.
+bool ctrl_c_ignored_by_vector() {
+    constexpr std::uint16_t kCtrlCVector = 0x23 * 4;
+    const std::uint16_t offset = read_word(0, kCtrlCVector);
+    const std::uint16_t segment = read_word(0, static_cast<std::uint16_t>(kCtrlCVector + 2));
+    constexpr std::uint8_t kIret = 0xCF;
+    return segment != kRomSegment && read_byte(segment, offset) == kIret;
+}
+
+// Ignores SIGINT and SIGQUIT for its lifetime, as system(3) does while it
+// waits, and remembers what they were so the child can be given the same.
+class IgnoredBreaks {
+public:
+    IgnoredBreaks() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGINT, &ignore, &old_int_);
+        sigaction(SIGQUIT, &ignore, &old_quit_);
+    }
+    ~IgnoredBreaks() {
+        sigaction(SIGINT, &old_int_, nullptr);
+        sigaction(SIGQUIT, &old_quit_, nullptr);
+    }
+    IgnoredBreaks(const IgnoredBreaks&) = delete;
+    IgnoredBreaks& operator=(const IgnoredBreaks&) = delete;
+
+    bool int_was_ignored() const { return old_int_.sa_handler == SIG_IGN; }
+    bool quit_was_ignored() const { return old_quit_.sa_handler == SIG_IGN; }
+
+private:
+    struct sigaction old_int_ {};
+    struct sigaction old_quit_ {};
+};
+
+// ---- the terminal around the child ----------------------------------------
+
+// What the user sees must be up to date before another program writes to
+// the same terminal. Handing the terminal back to the child (leaving the
+// full-screen mode) belongs here too; the backends gain that with the
+// machine session, and this is the place it is called from.
+void before_child() {
+    backend().present();
+    std::fflush(nullptr);
+}
+
+// After the child the screen is whatever it left; the terminal backend is to
+// take the terminal again and repaint it whole from here, with the session.
+void after_child() {}
+
+// ---- spawning ---------------------------------------------------------------
+
+class SpawnSetup {
+public:
+    SpawnSetup() {
+        ok_ = posix_spawn_file_actions_init(&actions_) == 0;
+        ok_ = posix_spawnattr_init(&attributes_) == 0 && ok_;
+    }
+    ~SpawnSetup() {
+        posix_spawn_file_actions_destroy(&actions_);
+        posix_spawnattr_destroy(&attributes_);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    bool ok() const { return ok_; }
+    posix_spawn_file_actions_t* actions() { return &actions_; }
+    posix_spawnattr_t* attributes() { return &attributes_; }
+
+private:
+    bool ok_ = false;
+    posix_spawn_file_actions_t actions_{};
+    posix_spawnattr_t attributes_{};
+};
+
+int error_for(PathStatus status) {
+    switch (status) {
+        case PathStatus::InvalidDrive: return ENODEV;
+        case PathStatus::NotReady: return EIO;
+        case PathStatus::BadPath:
+        case PathStatus::Ok: break;
+    }
+    return ENOENT;
+}
+
+ExecResult failed(int error) { return ExecResult{.status = -1, .error = error, .signal = 0}; }
+
+ExecResult wait_for(pid_t pid) {
+    int raw = 0;
+    while (waitpid(pid, &raw, 0) < 0) {
+        if (errno != EINTR) return failed(errno);
+    }
+    if (WIFEXITED(raw)) return ExecResult{.status = WEXITSTATUS(raw), .error = 0, .signal = 0};
+    const int sig = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
+    return ExecResult{.status = (128 + sig) & 0xFF, .error = 0, .signal = sig};
+}
+
+std::optional<std::string> read_name(std::uint16_t segment, std::uint16_t offset) {
+    std::string out;
+    for (std::size_t i = 0; i < kMaxProgramName; ++i) {
+        const std::uint8_t b = read_byte(segment, static_cast<std::uint16_t>(offset + i));
+        if (b == 0) return out;
+        out += static_cast<char>(b);
+    }
+    return std::nullopt;
+}
+
+std::uint16_t dos_code_for(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+        case ENODEV:
+        case ENAMETOOLONG: return kExecFileNotFound;
+        case ENOEXEC:
+        case EISDIR:
+        case ELIBBAD: return kExecBadFormat;
+        default: return kExecAccessDenied;
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> command_tail_words(std::string_view tail) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < tail.size()) {
+        while (i < tail.size() && is_blank(tail[i])) ++i;
+        if (i == tail.size()) break;
+        std::string word;
+        bool quoted = false;
+        for (; i < tail.size() && (quoted || !is_blank(tail[i])); ++i) {
+            if (tail[i] == '"') quoted = !quoted;
+            word += tail[i];
+        }
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+std::string unquoted(std::string_view word) {
+    std::string out;
+    for (char c : word)
+        if (c != '"') out += c;
+    return out;
+}
+
+std::vector<std::string> command_tail_arguments(std::string_view tail) {
+    std::vector<std::string> args;
+    for (const std::string& w : command_tail_words(tail)) args.push_back(unquoted(w));
+    return args;
+}
+
+ExecResult dos_exec(std::string_view dos_program, std::span<const std::string> arguments) {
+    PathStatus status = PathStatus::Ok;
+    const std::optional<std::string> program = dos_to_host_path(dos_program, &status);
+    if (!program) return failed(error_for(status));
+    const std::optional<std::string> directory = dos_to_host_path(dos_getcwd(), &status);
+    if (!directory) return failed(error_for(status));
+    if (status == PathStatus::NotReady) return failed(EIO);
+
+    // A host argument ends at its first NUL; cutting one short would hand the
+    // program another argument than the one it was given, so it is refused.
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program->c_str()));
+    for (const std::string& a : arguments) {
+        if (a.find('\0') != std::string::npos) return failed(EINVAL);
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+
+    SpawnSetup setup;
+    if (!setup.ok()) return failed(ENOMEM);
+    if (posix_spawn_file_actions_addchdir_np(setup.actions(), directory->c_str()) != 0) return failed(ENOMEM);
+
+    IgnoredBreaks breaks;
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    if (!breaks.int_was_ignored() && !ctrl_c_ignored_by_vector()) sigaddset(&defaults, SIGINT);
+    if (!breaks.quit_was_ignored()) sigaddset(&defaults, SIGQUIT);
+    sigset_t no_mask;
+    sigemptyset(&no_mask);
+    posix_spawnattr_setsigdefault(setup.attributes(), &defaults);
+    posix_spawnattr_setsigmask(setup.attributes(), &no_mask);
+    posix_spawnattr_setflags(setup.attributes(), POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    before_child();
+    const std::uint16_t parent = dos_current_process();
+    dos_start_process();
+    pid_t pid = 0;
+    // posix_spawn, not posix_spawnp: the file is the one found, and glibc's
+    // posix_spawn never falls back to running a file through /bin/sh.
+    const int rc = posix_spawn(&pid, program->c_str(), setup.actions(), setup.attributes(), argv.data(), environ);
+    const ExecResult result = rc == 0 ? wait_for(pid) : failed(rc);
+    dos_end_process(parent);
+    after_child();
+    return result;
+}
+
+void int21_exec(Registers& regs) {
+    if (regs.al() != 0x00) {  // only "load and execute"; overlays and "load only" need a real loader
+        regs.carry = true;
+        regs.ax = kExecInvalidFunction;
+        return;
+    }
+    const std::optional<std::string> name = read_name(regs.ds, regs.dx);
+    if (!name || name->empty()) {
+        regs.carry = true;
+        regs.ax = kExecFileNotFound;
+        return;
+    }
+    const std::uint16_t tail_offset = read_word(regs.es, static_cast<std::uint16_t>(regs.bx + 2));
+    const std::uint16_t tail_segment = read_word(regs.es, static_cast<std::uint16_t>(regs.bx + 4));
+    const std::size_t count = std::min<std::size_t>(read_byte(tail_segment, tail_offset), kMaxCommandTail);
+    std::string tail;
+    for (std::size_t i = 0; i < count; ++i) {
+        const char c = static_cast<char>(read_byte(tail_segment, static_cast<std::uint16_t>(tail_offset + 1 + i)));
+        if (c == '\r' || c == '\0') break;
+        tail += c;
+    }
+    // DOS runs only a file that exists under the name given, extension and all.
+    if (!dos_file_exists(*name)) {
+        regs.carry = true;
+        regs.ax = kExecFileNotFound;
+        return;
+    }
+    const std::vector<std::string> args = command_tail_arguments(tail);
+    const ExecResult r = dos_exec(*name, args);
+    if (!r.started()) {
+        regs.carry = true;
+        regs.ax = dos_code_for(r.error);
+        return;
+    }
+    // A program that Ctrl-C ended returns 0 with the ending "by Ctrl-C", as under DOS.
+    g_return_code = r.signal == SIGINT ? ReturnCode{0, 1} : ReturnCode{static_cast<std::uint8_t>(r.status), 0};
+    regs.carry = false;
+}
+
+void int21_return_code(Registers& regs) {
+    regs.ax = static_cast<std::uint16_t>((g_return_code.how << 8) | g_return_code.status);
+    g_return_code = {};
+}
+
+}  // namespace pc

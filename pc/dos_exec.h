@@ -1,0 +1,73 @@
+// Starting a program the DOS way (EXEC) on the host: the file a DOS path
+// names is started as a host process with an argument vector, in the host
+// directory behind DOS's current drive and directory, and waited for. No host
+// shell is ever involved: the words of a DOS command tail become argv as they
+// are, so `$`, backquotes, `;` and `&` reach the program as typed. Also INT
+// 21h functions 4Bh (load and execute) and 4Dh (get return code) on top of it.
+//
+// Finding a program by DOS rules (.COM, .EXE, .BAT, PATH) and interpreting
+// batch files is the command processor's (command/); the DOS view of the
+// files is dos_filesystem.cpp's; the environment (PATH already in host form)
+// is dos_environment.cpp's.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/cpu.h"
+
+namespace pc {
+
+// The words of a DOS command tail: split at blanks (space and tab); a double
+// quote starts or ends a stretch in which blanks do not split. The quotes
+// stay in the word (batch parameters keep them, as typed); an unclosed quote
+// runs to the end of the tail. Nothing else is special.
+std::vector<std::string> command_tail_words(std::string_view tail);
+// A word as a program receives it: the double quotes that grouped it removed
+// (a"b c"d is ab cd; "" is the empty argument).
+std::string unquoted(std::string_view word);
+// argv[1..] of a host program started with this command tail.
+std::vector<std::string> command_tail_arguments(std::string_view tail);
+
+struct ExecResult {
+    // 0..255 once the program ran and ended; -1 when it could not be started.
+    int status = -1;
+    // Why it could not be started, as a host errno (ENOENT, EACCES, ENOEXEC,
+    // ENODEV for an invalid drive, EIO for a drive that is not ready, EINVAL
+    // for an argument holding a NUL).
+    int error = 0;
+    // The signal that ended the program, else 0. The status is then 128 plus
+    // the signal, as host shells report it: DOS has no such ending, and this
+    // keeps it from looking like a clean exit.
+    int signal = 0;
+    bool started() const { return status >= 0; }
+};
+
+// Starts the file the DOS path names (relative to the current drive and
+// directory; the caller has found it) with argv[1..] = arguments, and waits
+// for it. argv[0] is the file's host path. The child starts in the host
+// directory of DOS's current directory with the host environment as it is
+// (PATH is kept there in host form by dos_setenv; COMSPEC is the caller's
+// business). While it runs, this process ignores SIGINT and SIGQUIT, as
+// system(3) does; the child's Ctrl-C follows the INT 23h vector: a vector
+// that a program pointed at a do-nothing handler makes the child ignore
+// SIGINT, DOS's own (boot) vector gives it the default. The display is
+// brought up to date before the child starts. As DOS's EXEC does, the child
+// is a new DOS process for the memory arena (dos_memory.h) while it runs.
+ExecResult dos_exec(std::string_view dos_program, std::span<const std::string> arguments);
+
+// INT 21h 4Bh, AL = 00h: DS:DX the program's ASCIIZ name (a file name with
+// its extension, no PATH search, as DOS takes it), ES:BX the parameter block
+// (word environment segment, dword command tail, two dword FCBs). The
+// environment segment is not read: the child gets the host environment. The
+// command tail (count byte, text, CR) is split as command_tail_arguments
+// does. Failure: carry and AX = 1 (AL other than 0), 2 (file not found), 5
+// (access denied) or 0Bh (bad format).
+void int21_exec(Registers& regs);
+// INT 21h 4Dh: AL the last child's exit status, AH how it ended (0 normally,
+// 1 by Ctrl-C); read once, as DOS clears it.
+void int21_return_code(Registers& regs);
+
+}  // namespace pc

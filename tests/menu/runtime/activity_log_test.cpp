@@ -1,0 +1,112 @@
+// The activity log on the virtual clock and a date set through DOS: the
+// bytes of each line (date, two blanks, time, two blanks, the arrow or not,
+// CR LF), appending, long messages cut in the line and in last_action
+// without touching a byte around either, a log that cannot be opened, and
+// the bare log name following the DOS current directory.
+#include "menu/runtime/activity_log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fixtures/launcher_block.h"
+#include "pc/dos_filesystem.h"
+#include "pc/services.h"
+#include "tests/menu/data/fixtures/menu_machine.h"
+
+namespace {
+
+using menu_test::launcher_allocates;
+using menu_test::machine_bytes;
+
+class ActivityLog : public menu_test::MenuMachine {
+protected:
+    // A fresh machine whose DOS says this date and time.
+    void at(int year, int month, int day, int hour, int minute, int second) {
+        boot();
+        ASSERT_TRUE(pc::set_dos_date(year, month, day));
+        script().set_time(hour, minute, second);
+    }
+};
+
+TEST_F(ActivityLog, EachLineIsDateTimeAndTheMessageWithOrWithoutTheArrow) {
+    struct Case {
+        int year, month, day, hour, minute, second;
+        const char* message;
+        const char* line;
+    } cases[] = {
+        {1991, 1, 5, 13, 4, 9, "Entered System Setup", "01/05/91  13:04:09  -> Entered System Setup\r\n"},
+        {2000, 12, 31, 0, 0, 0, "<- WP.EXE", "12/31/00  00:00:00  <- WP.EXE\r\n"},
+        {2099, 7, 14, 23, 59, 59, "<x", "07/14/99  23:59:59  <x\r\n"},
+        {1980, 1, 1, 9, 30, 0, "", "01/01/80  09:30:00  -> \r\n"},
+        {1995, 2, 28, 12, 0, 1, " <not first", "02/28/95  12:00:01  ->  <not first\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::filesystem::remove(tree_.path("DORMEK.LOG"));
+        at(c.year, c.month, c.day, c.hour, c.minute, c.second);
+        write_log("%s", c.message);
+        EXPECT_EQ(read_file("DORMEK.LOG"), c.line);
+    }
+}
+
+TEST_F(ActivityLog, LinesAreAppendedToWhatTheLogHolds) {
+    write_file("DORMEK.LOG", "earlier line\r\n");
+    at(1991, 1, 5, 8, 0, 0);
+    write_log("Entered Menu: %s", "Games");
+    script().set_time(8, 0, 30);
+    write_log("<- %s", "WP.EXE");
+    EXPECT_EQ(read_file("DORMEK.LOG"),
+              "earlier line\r\n"
+              "01/05/91  08:00:00  -> Entered Menu: Games\r\n"
+              "01/05/91  08:00:30  <- WP.EXE\r\n");
+}
+
+TEST_F(ActivityLog, LongMessagesAreCutInTheLineAndInLastActionWithinTheirBuffers) {
+    at(1991, 1, 5, 8, 0, 0);
+    const auto block = launcher_allocates();  // every byte 0xAA
+    set_handoff_address(block.address.c_str());
+    std::string message;
+    for (int i = 0; i < 200; ++i) message += static_cast<char>('a' + i % 26);
+    write_log("%s", message.c_str());
+
+    EXPECT_EQ(read_file("DORMEK.LOG"), "01/05/91  08:00:00  -> " + message.substr(0, 161) + "\r\n");
+    // 80 characters with both quotes, then the NUL: the field's 81 bytes exactly.
+    EXPECT_EQ(machine_bytes(block.segment, 121, 81), '"' + message.substr(0, 78) + '"' + '\0');
+    EXPECT_EQ(machine_bytes(block.segment, 0, 121), std::string(121, '\xAA'));
+    EXPECT_EQ(machine_bytes(block.segment, 202, 6), std::string(6, '\xAA')) << "past the block";
+
+    // A short message leaves the rest of the field as it was.
+    write_log("abc");
+    EXPECT_EQ(machine_bytes(block.segment, 121, 81), "\"abc\"" + std::string(1, '\0') + message.substr(5, 73) + '"' + '\0');
+}
+
+TEST_F(ActivityLog, ALogThatCannotBeOpenedDropsTheLineButNotLastAction) {
+    tree_.dir("DORMEK.LOG");  // a directory: no file can be opened under that name
+    at(1991, 1, 5, 8, 0, 0);
+    const auto block = launcher_allocates();
+    set_handoff_address(block.address.c_str());
+    write_log("Dropped To DOS Level");
+    EXPECT_TRUE(std::filesystem::is_directory(tree_.path("DORMEK.LOG")));
+    EXPECT_EQ(machine_bytes(block.segment, 121, 23), std::string("\"Dropped To DOS Level\"\0", 23));
+}
+
+TEST_F(ActivityLog, TheBareNameFollowsTheCurrentDirectoryAndAFoundPathDoesNot) {
+    tree_.dir("sub");
+    write_file("bin/DORMEK.LOG", "");
+    at(1991, 1, 5, 8, 0, 0);
+    choose_log_file_path("DORMEK.LOG", false);
+    ASSERT_EQ(pc::dos_change_directory("sub"), 0);
+    write_log("Changed Billboard");
+    EXPECT_EQ(read_file("sub/DORMEK.LOG"), "01/05/91  08:00:00  -> Changed Billboard\r\n");
+    EXPECT_EQ(read_file("bin/DORMEK.LOG"), "") << "the one along PATH is not the bare name's";
+
+    ASSERT_EQ(pc::dos_change_directory(".."), 0);
+    choose_log_file_path("DORMEK.LOG", true);  // none in the root: the one along PATH
+    EXPECT_EQ(log_file_path, pc::host_to_dos_path(tree_.path("bin/DORMEK.LOG")));
+    ASSERT_EQ(pc::dos_change_directory("sub"), 0);
+    write_log("Changed Fill String");
+    EXPECT_EQ(read_file("bin/DORMEK.LOG"), "01/05/91  08:00:00  -> Changed Fill String\r\n");
+}
+
+}  // namespace

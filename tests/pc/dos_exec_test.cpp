@@ -1,0 +1,204 @@
+// Starting programs the DOS way (dos_exec, INT 21h 4Bh and 4Dh) on the
+// scripted machine. The programs are tiny shell scripts the test writes;
+// they report what they saw (arguments, directory, PATH, which signals they
+// ignore) into files of the test's tree, mapped as drive D:.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <csignal>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "pc/dos_exec.h"
+#include "pc/dos_filesystem.h"
+#include "pc/dos_environment.h"
+#include "pc/machine.h"
+#include "pc/machine_memory.h"
+#include "pc/scripted_backend.h"
+#include "tests/pc/dos_test_tree.h"
+
+using namespace pc;
+using namespace dos_test;
+
+namespace {
+
+class DosExec : public testing::Test {
+protected:
+    void SetUp() override {
+        tree.dir("work");
+        boot_scripted();
+        dos_select_drive(3);
+        ASSERT_EQ(dos_change_directory("D:\\work"), 0);
+    }
+    void TearDown() override { shutdown(); }
+
+    void script(std::string_view relative, std::string_view body) {
+        tree.file(relative, "#!/bin/sh\n" + std::string(body));
+        ::chmod(tree.path(relative).c_str(), 0755);
+    }
+    ExecResult exec(std::string_view program, std::vector<std::string> args = {}) { return dos_exec(program, args); }
+
+    TempTree tree;
+    ScopedEnv drive_c{"PC_DRIVE_C", std::nullopt};
+    ScopedEnv drive_d{"PC_DRIVE_D", tree.root()};
+    ScopedEnv path{"PATH", "/usr/bin:/bin"};
+};
+
+TEST_F(DosExec, StatusOfTheProgram) {
+    script("exit.sh", "exit \"$1\"\n");
+    for (int status : {0, 7, 255}) {
+        const ExecResult r = exec("D:\\exit.sh", {std::to_string(status)});
+        EXPECT_TRUE(r.started());
+        EXPECT_EQ(r.status, status);
+        EXPECT_EQ(r.signal, 0);
+    }
+    script("killed.sh", "kill -TERM $$\n");
+    const ExecResult k = exec("D:\\killed.sh");
+    EXPECT_EQ(k.signal, SIGTERM);
+    EXPECT_EQ(k.status, 128 + SIGTERM);
+}
+
+TEST_F(DosExec, ArgumentsArriveAsGivenAndTheDirectoryIsDossCurrentOne) {
+    tree.dir("Work/Deeper");
+    script("report.sh", "pwd > '" + tree.path("report.txt") + "'\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done >> '" +
+                            tree.path("report.txt") + "'\n");
+    ASSERT_EQ(dos_change_directory("\\WORK\\deeper"), 0);
+    const int presents = scripted().presents();
+    const ExecResult r = exec("..\\..\\report.sh", {"a b", "$(x)", "", ";&`"});
+    ASSERT_TRUE(r.started());
+    EXPECT_EQ(tree.read("report.txt"), tree.path("Work/Deeper") + "\n[a b]\n[$(x)]\n[]\n[;&`]\n");
+    // The display was brought up to date before the child wrote on it.
+    EXPECT_GT(scripted().presents(), presents);
+}
+
+TEST_F(DosExec, ChildGetsPathInHostForm) {
+    tree.dir("bin");
+    script("path.sh", "printf '%s' \"$PATH\" > '" + tree.path("path.txt") + "'\n");
+    ASSERT_EQ(dos_setenv("PATH", "D:\\bin;C:\\usr\\bin;C:\\bin"), 0);
+    ASSERT_TRUE(exec("D:\\path.sh").started());
+    EXPECT_EQ(tree.read("path.txt"), tree.path("bin") + ":/usr/bin:/bin");
+}
+
+struct StartFailure {
+    const char* program;
+    int error;
+};
+
+TEST_F(DosExec, ProgramsThatCannotBeStartedFailVisibly) {
+    // Executable text without #!: a shell would run it; EXEC must not.
+    tree.file("noshebang", "touch '" + tree.path("ran") + "'\n");
+    ::chmod(tree.path("noshebang").c_str(), 0755);
+    tree.file("notexec", "#!/bin/sh\ntouch '" + tree.path("ran") + "'\n");
+    const std::vector<StartFailure> cases = {
+        {"D:\\noshebang", ENOEXEC},
+        {"D:\\notexec", EACCES},
+        {"D:\\missing", ENOENT},
+        {"Q:\\anything", ENODEV},
+    };
+    for (const StartFailure& c : cases) {
+        SCOPED_TRACE(c.program);
+        const ExecResult r = exec(c.program);
+        EXPECT_FALSE(r.started());
+        EXPECT_EQ(r.status, -1);
+        EXPECT_EQ(r.error, c.error);
+    }
+    script("ok.sh", "touch '" + tree.path("ran") + "'\n");
+    EXPECT_EQ(exec("D:\\ok.sh", {std::string("a\0b", 3)}).error, EINVAL);
+    EXPECT_FALSE(tree.exists("ran"));
+}
+
+TEST_F(DosExec, CtrlCIsIgnoredHereWhileTheChildRunsAndFollowsInt23hThere) {
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigaction(SIGINT, &dfl, nullptr);
+    sigaction(SIGQUIT, &dfl, nullptr);
+    // The child reports its ignored-signal mask (bit 1 is SIGINT) and
+    // whether the parent ignores SIGINT meanwhile.
+    script("sig.sh",
+           "grep SigIgn /proc/$$/status | cut -f2 > '" + tree.path("sigign.txt") + "'\n"
+           "grep SigIgn /proc/$PPID/status | cut -f2 > '" + tree.path("parent.txt") + "'\n");
+    const auto int_ignored = [&](const std::string& file) {
+        const unsigned long mask = std::stoul(tree.read(file), nullptr, 16);
+        return (mask >> (SIGINT - 1) & 1) != 0;
+    };
+
+    ASSERT_TRUE(exec("D:\\sig.sh").started());
+    EXPECT_FALSE(int_ignored("sigign.txt"));  // DOS's own vector: Ctrl-C ends the child
+    EXPECT_TRUE(int_ignored("parent.txt"));
+
+    // A program's do-nothing handler: an IRET of its own, outside the ROM.
+    write_byte(0x0900, 0x0010, 0xCF);
+    write_word(0, 0x23 * 4, 0x0010);
+    write_word(0, 0x23 * 4 + 2, 0x0900);
+    ASSERT_TRUE(exec("D:\\sig.sh").started());
+    EXPECT_TRUE(int_ignored("sigign.txt"));
+
+    // And this process has its own handling back.
+    struct sigaction now {};
+    sigaction(SIGINT, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
+    sigaction(SIGQUIT, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+// ---- INT 21h 4Bh and 4Dh ----------------------------------------------------------
+
+struct ExecCall {
+    int result;            // call_interrupt's: 0, or AX after carry
+    std::uint16_t return_code;  // 4Dh's AX afterwards
+};
+
+ExecCall int21_exec_call(std::string_view name, std::string_view tail, std::uint8_t al = 0) {
+    const FarAddress buf = transfer_buffer();
+    const std::uint16_t seg = buf.segment;
+    const std::uint16_t name_at = buf.offset, block_at = buf.offset + 0x100, tail_at = buf.offset + 0x120;
+    for (std::size_t i = 0; i <= name.size(); ++i)
+        write_byte(seg, static_cast<std::uint16_t>(name_at + i), i < name.size() ? static_cast<std::uint8_t>(name[i]) : 0);
+    write_byte(seg, tail_at, static_cast<std::uint8_t>(tail.size()));
+    for (std::size_t i = 0; i < tail.size(); ++i)
+        write_byte(seg, static_cast<std::uint16_t>(tail_at + 1 + i), static_cast<std::uint8_t>(tail[i]));
+    write_byte(seg, static_cast<std::uint16_t>(tail_at + 1 + tail.size()), '\r');
+    write_word(seg, block_at, 0);  // the parent's environment
+    write_word(seg, static_cast<std::uint16_t>(block_at + 2), tail_at);
+    write_word(seg, static_cast<std::uint16_t>(block_at + 4), seg);
+
+    RegisterBlock in{}, out{};
+    in.ah = 0x4B;
+    in.al = al;
+    in.dh = static_cast<std::uint8_t>(name_at >> 8);
+    in.dl = static_cast<std::uint8_t>(name_at & 0xFF);
+    in.es = seg;
+    in.bh = static_cast<std::uint8_t>(block_at >> 8);
+    in.bl = static_cast<std::uint8_t>(block_at & 0xFF);
+    ExecCall call{};
+    call.result = call_interrupt(0x21, in, out);
+    RegisterBlock rc_in{}, rc_out{};
+    rc_in.ah = 0x4D;
+    call_interrupt(0x21, rc_in, rc_out);
+    call.return_code = static_cast<std::uint16_t>((rc_out.ah << 8) | rc_out.al);
+    return call;
+}
+
+TEST_F(DosExec, Int21LoadAndExecuteAndReturnCode) {
+    script("work/child.com", "printf '[%s]' \"$@\" > '" + tree.path("tail.txt") + "'\nexit 9\n");
+    const ExecCall ok = int21_exec_call("child.com", " one \"two three\"");
+    EXPECT_EQ(ok.result, 0);
+    EXPECT_EQ(ok.return_code, 9);
+    EXPECT_EQ(tree.read("tail.txt"), "[one][two three]");
+
+    // DOS reads the return code once.
+    RegisterBlock in{}, out{};
+    in.ah = 0x4D;
+    call_interrupt(0x21, in, out);
+    EXPECT_EQ(out.al, 0);
+
+    EXPECT_EQ(int21_exec_call("child", "").result, 2);  // no PATH search, no extension added
+    EXPECT_EQ(int21_exec_call("child.com", "", 0x03).result, 1);
+    tree.file("work/bad.exe", "not a program");
+    ::chmod(tree.path("work/bad.exe").c_str(), 0755);
+    EXPECT_EQ(int21_exec_call("bad.exe", "").result, 0x0B);
+}
+
+}  // namespace
