@@ -65,14 +65,14 @@ BatchLine read_batch_line(BatchFile& b) {
         else
             too_long = true;
     }
+    // The end mark stays unread, so that every later read ends there too.
+    if (c == kEndOfFileMark) std::ungetc(c, f.get());
     if (!terminated && line.text.empty() && !too_long) return line;  // End
     line.last = !terminated;
     if (terminated) {
         const int next = std::getc(f.get());
-        if (next == EOF || next == kEndOfFileMark)
-            line.last = true;
-        else
-            std::ungetc(next, f.get());
+        line.last = next == EOF || next == kEndOfFileMark;
+        if (next != EOF) std::ungetc(next, f.get());
     }
     const off_t at = ::ftello(f.get());
     b.offset = at < 0 ? UINT64_MAX : static_cast<std::uint64_t>(at);
@@ -153,7 +153,7 @@ int start_batch_file(Processor& p, BatchFile file, BatchStart how, LineOrigin or
             return p.status;
         }
     }
-    if (p.batches.size() >= kMaxBatchDepth) {
+    if (p.batch_loops >= kMaxBatchDepth) {
         write_error("Batch files nested too deeply\n");
         return p.status = kStatusFailed;
     }
@@ -164,6 +164,11 @@ int start_batch_file(Processor& p, BatchFile file, BatchStart how, LineOrigin or
 }
 
 void run_batch_files(Processor& p, std::size_t floor) {
+    struct Level {
+        std::size_t& loops;
+        explicit Level(std::size_t& l) : loops(l) { ++loops; }
+        ~Level() { --loops; }
+    } level(p.batch_loops);
     while (!p.exit_requested && p.batches.size() > floor) {
         if (take_break()) {
             // Ctrl-C between lines ends every running batch file, as DOS

@@ -72,6 +72,10 @@ struct Processor {
     int exit_status = kStatusOk;
     // Innermost last.
     std::vector<BatchFile> batches;
+    // Batch loops running inside one another, each a level of the host's
+    // stack. A CALL on a batch file's last line runs after that file ended,
+    // so `batches` alone does not show how deep the calls go.
+    std::size_t batch_loops = 0;
     // 0 for the first processor, one more for each COMMAND inside it.
     int depth = 0;
 };

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <cstring>
 #include <vector>
 
@@ -83,7 +84,12 @@ std::optional<FoundProgram> find_program(std::string_view name) {
 int start_host_program(const FoundProgram& program, std::string_view name_as_typed, std::string_view arguments) {
     const std::vector<std::string> args = pc::command_tail_arguments(arguments);
     const pc::ExecResult r = pc::dos_exec(program.dos_path, args);
-    if (r.started()) return r.status;
+    if (r.started()) {
+        // The terminal showed "^C" where the program stopped; the next
+        // prompt goes on a line of its own.
+        if (r.signal == SIGINT && ::isatty(STDOUT_FILENO) == 1) write_output("\n");
+        return r.status;
+    }
     std::string message = "Cannot execute ";
     message += name_as_typed;
     message += ": ";

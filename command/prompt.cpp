@@ -130,7 +130,8 @@ int run_interactive(Processor& p, int input_fd) {
                 break;
             }
             if (r == LineRead::Interrupted) {
-                write_output("^C\n");
+                // A terminal has shown the ^C itself.
+                write_output(terminal ? "\n" : "^C\n");
                 continue;
             }
             if (r == LineRead::TooLong) {

@@ -18,7 +18,11 @@ public:
 
     // A keyboard poll found the BIOS buffer empty: wait until the next timer
     // tick or until input arrives (terminal), or take the next script step.
-    virtual void keyboard_idle() = 0;
+    // may_wait is false for the first empty poll after one that found a key
+    // (the end of a loop draining type-ahead): the program has not been seen
+    // waiting yet, so a real backend only looks for input and returns, and
+    // the screen drawn next is not held back by a tick.
+    virtual void keyboard_idle(bool may_wait) = 0;
 
     // The CPU waits for the next timer tick (a wait on the tick count).
     virtual void halt() = 0;

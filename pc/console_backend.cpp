@@ -27,7 +27,9 @@ public:
 
     // There is no input, so a poll for a key only lets time pass, one tick at
     // a time, without spinning.
-    void keyboard_idle() override { sleep_until_next_host_tick(); }
+    void keyboard_idle(bool may_wait) override {
+        if (may_wait) sleep_until_next_host_tick();
+    }
     void halt() override { sleep_until_next_host_tick(); }
     void poll_input() override {}
 

@@ -15,6 +15,10 @@ namespace {
 
 using namespace bda;
 
+// Whether the last status poll found the buffer empty: only a poll that
+// follows an empty one may sleep (see Backend::keyboard_idle).
+bool g_last_poll_empty = false;
+
 std::uint16_t next_slot(std::uint16_t offset) {
     offset = static_cast<std::uint16_t>(offset + 2);
     return offset >= kKeyboardBufferEnd ? kKeyboardBufferStart : offset;
@@ -50,6 +54,8 @@ void poll_once() {
 
 }  // namespace
 
+void reset_keyboard_polls() { g_last_poll_empty = false; }
+
 bool keyboard_push(std::uint8_t scan_code, std::uint8_t character) {
     check_pointers();
     const std::uint16_t tail = read_word(kSegment, kKeyboardTail);
@@ -73,18 +79,20 @@ void int16_keyboard(Registers& regs) {
         case 0x00:  // wait for a keystroke and read it
             poll_once();
             while (buffer_empty()) {
-                backend().keyboard_idle();
+                backend().keyboard_idle(true);
                 poll_once();
             }
             regs.ax = pop_key();
+            g_last_poll_empty = false;
             break;
         case 0x01:  // is a keystroke waiting? ZF clear and AX = it, without removing it
             poll_once();
             if (buffer_empty()) {
-                backend().keyboard_idle();
+                backend().keyboard_idle(g_last_poll_empty);
                 poll_once();
             }
             regs.zero = buffer_empty();
+            g_last_poll_empty = regs.zero;
             if (!regs.zero) regs.ax = peek_key();
             break;
         default: regs.carry = true; break;

@@ -87,6 +87,7 @@ void boot(const MachineProfile& profile, std::unique_ptr<Backend> backend) {
     clear_video_memory(profile);
     reset_ports(profile);
     reset_mouse_driver(profile.mouse_present);
+    reset_keyboard_polls();
     reset_ems(profile);
     g_machine.backend = std::move(backend);
     g_machine.last_ticks = g_machine.backend->ticks_since_midnight();

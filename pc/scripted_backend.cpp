@@ -79,7 +79,7 @@ void ScriptedBackend::advance(std::uint32_t ticks) {
     elapsed_ += ticks;
 }
 
-void ScriptedBackend::keyboard_idle() {
+void ScriptedBackend::keyboard_idle(bool /*may_wait*/) {
     ++idle_polls_;
     const bool waiting = !steps_.empty() && steps_.front().kind == Step::Kind::Wait;
     if (!waiting && quiet_poll_due_) {

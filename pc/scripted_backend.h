@@ -66,7 +66,8 @@ public:
 
     // Backend
     void present() override { ++presents_; }
-    void keyboard_idle() override;
+    // may_wait is ignored: the script decides what an empty poll brings.
+    void keyboard_idle(bool may_wait) override;
     void halt() override { advance(1); }
     void poll_input() override {}
     std::uint32_t ticks_since_midnight() override { return clock_; }

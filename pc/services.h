@@ -44,6 +44,8 @@ void reset_ports(const MachineProfile& profile);
 // BIOS beeps) and returns false.
 bool keyboard_push(std::uint8_t scan_code, std::uint8_t character);
 int keyboard_count();
+// Forgets how the last poll went; at boot.
+void reset_keyboard_polls();
 
 // The mouse driver (int33_mouse.cpp). Motion is in mickeys (8 per text cell
 // in each direction); buttons are 0 left, 1 right, 2 middle.

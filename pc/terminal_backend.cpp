@@ -374,7 +374,12 @@ public:
     ~TerminalBackend() override { give_back_terminal(); }
 
     void present() override { present_screen(); }
-    void keyboard_idle() override { wait_for_input_or_tick(); }
+    void keyboard_idle(bool may_wait) override {
+        if (may_wait)
+            wait_for_input_or_tick();
+        else
+            drain_input();
+    }
     void halt() override { sleep_until_next_host_tick(); }
     void poll_input() override { drain_input(); }
     std::uint32_t ticks_since_midnight() override { return host_ticks_since_midnight(); }

@@ -62,10 +62,12 @@ TEST_F(Batches, CtrlZEndsTheFile) {
 }
 
 TEST_F(Batches, TheLastLineEndsTheFileBeforeItRuns) {
-    // Its program rewrites the batch file with more lines than it had; none
-    // of them may run. With or without a line end after the last line.
+    // Its program rewrites the batch file: empty lines past where the old
+    // one ended, then a program. Reading on would run it. With or without a
+    // line end after the last line.
     write_script(tree, "bin/rewrite",
-                 "printf 'marker\\r\\nmarker\\r\\nmarker\\r\\nmarker\\r\\n' > '" + tree.path("work/self.bat") + "'\n");
+                 "for i in $(seq 40); do printf '\\r\\n'; done > '" + tree.path("work/self.bat") + "'\n"
+                 "echo marker >> '" + tree.path("work/self.bat") + "'\n");
     for (const char* ending : {"", "\r\n", "\x1A"}) {
         SCOPED_TRACE(testing::PrintToString(ending));
         batch("work/self.bat", std::string("@ECHO OFF\r\nlog one\r\nrewrite") + ending);
@@ -127,8 +129,8 @@ TEST_F(Batches, LimitsAreEnforcedWithoutCrashing) {
 }
 
 TEST_F(Batches, PauseWaitsForAKeyFromTheInput) {
-    batch("work/pause.bat", "@PAUSE\r\n@log after\r\n");
-    const Output o = run("pause", "x");
+    batch("work/waits.bat", "@PAUSE\r\n@log after\r\n");
+    const Output o = run("waits", "x");
     EXPECT_EQ(o.out, "Press any key to continue . . .\n");
     EXPECT_EQ(log(), "after\n");
 }

@@ -16,11 +16,17 @@ using command::parse_command_line;
 namespace {
 
 struct ExpectedStage {
+    ExpectedStage(std::vector<std::string> a, const char* in = nullptr, const char* out = nullptr, bool app = false)
+        : argv(std::move(a)), input(in), output(out), append(app) {}
     std::vector<std::string> argv;  // the words after the command name, as the program gets them
-    std::optional<std::string> input;
-    std::optional<std::string> output;
-    bool append = false;
+    const char* input;              // nullptr: none
+    const char* output;
+    bool append;
 };
+
+std::optional<std::string> named(const char* file) {
+    return file != nullptr ? std::optional<std::string>(file) : std::nullopt;
+}
 
 struct LineCase {
     const char* line;
@@ -40,14 +46,14 @@ TEST(CommandLine, SplitsIntoStagesRedirectionsAndArguments) {
         {"prog \"a  b\" c", {{{"a  b", "c"}}}},
         {"prog a\"b c\"d \"\"", {{{"ab cd", ""}}}},
         {"prog \"unclosed > x", {{{"unclosed > x"}}}},
-        {"prog>out", {{{}, std::nullopt, "out"}}},
-        {"prog a > out b", {{{"a", "b"}, std::nullopt, "out"}}},
+        {"prog>out", {{{}, nullptr, "out"}}},
+        {"prog a > out b", {{{"a", "b"}, nullptr, "out"}}},
         {"prog >> \"my file\" < in", {{{}, "in", "my file", true}}},
-        {"prog > first > second", {{{}, std::nullopt, "second"}}},
+        {"prog > first > second", {{{}, nullptr, "second"}}},
         {"prog \"a>b\" \"c|d\"", {{{"a>b", "c|d"}}}},
-        {"prog 2>err", {{{"2"}, std::nullopt, "err"}}},
+        {"prog 2>err", {{{"2"}, nullptr, "err"}}},
         {"a x | b y | c", {{{"x"}}, {{"y"}}, {{}}}},
-        {"a|b>out", {{{}}, {{}, std::nullopt, "out"}}},
+        {"a|b>out", {{{}}, {{}, nullptr, "out"}}},
         {"prog $(rm -rf x) `id` a;b c&d $HOME %PATH%", {{{"$(rm", "-rf", "x)", "`id`", "a;b", "c&d", "$HOME", "%PATH%"}}}},
         {"prog \t tab", {{{"tab"}}}},
     };
@@ -58,8 +64,8 @@ TEST(CommandLine, SplitsIntoStagesRedirectionsAndArguments) {
         ASSERT_EQ(parsed.stages.size(), c.stages.size());
         for (std::size_t i = 0; i < c.stages.size(); ++i) {
             EXPECT_EQ(argv_of(parsed.stages[i]), c.stages[i].argv);
-            EXPECT_EQ(parsed.stages[i].input, c.stages[i].input);
-            EXPECT_EQ(parsed.stages[i].output, c.stages[i].output);
+            EXPECT_EQ(parsed.stages[i].input, named(c.stages[i].input));
+            EXPECT_EQ(parsed.stages[i].output, named(c.stages[i].output));
             EXPECT_EQ(parsed.stages[i].append, c.stages[i].append);
         }
     }

@@ -61,10 +61,10 @@ TEST_F(Lines, ProgramsAreFoundByDosRules) {
         {"HERE", "D:\\work\\here"},
         {"both", "D:\\work\\both"},
         {"kind", "D:\\work\\kind.com"},
-        {"kind2", "D:\\bin\\kind2.exe"},
+        {"kind2", "PATH\\kind2.exe"},
         {"only", "D:\\work\\only.bat", true},
         {"ONLY.BAT", "D:\\work\\only.bat", true},
-        {"data", "D:\\bin\\data"},
+        {"data", "PATH\\data"},
         {"sub\\deep", "D:\\work\\sub\\deep"},
         {"D:\\bin\\deep", "D:\\bin\\deep"},
         {"sub\\here", std::nullopt},  // a name with a directory is looked for there only
@@ -73,12 +73,16 @@ TEST_F(Lines, ProgramsAreFoundByDosRules) {
         {"he*", std::nullopt},
         {"", std::nullopt},
     };
+    // PATH names its directories on C:, where the host keeps them.
+    const std::string path_dir = pc::host_to_dos_path(tree.path("bin"));
     for (const LookupCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::optional<FoundProgram> found = find_program(c.name);
         ASSERT_EQ(found.has_value(), c.found.has_value());
         if (!found) continue;
-        EXPECT_EQ(found->dos_path, *c.found);
+        std::string expected = *c.found;
+        if (expected.starts_with("PATH")) expected.replace(0, 4, path_dir);
+        EXPECT_EQ(found->dos_path, expected);
         EXPECT_EQ(found->batch, c.batch);
     }
 }
@@ -171,7 +175,8 @@ TEST_F(Lines, PathAndPromptSetWhatTheSearchAndThePromptRead) {
     run({"PATH D:\\other;C:\\usr\\bin;C:\\bin"});
     EXPECT_EQ(std::string(std::getenv("PATH")), tree.path("other") + ":/usr/bin:/bin");
     EXPECT_TRUE(find_program("elsewhere").has_value());
-    EXPECT_EQ(run({"PATH"}).out, "PATH=D:\\other;C:\\usr\\bin;C:\\bin\n");
+    // Back in DOS form, each directory on the drive the host keeps it on.
+    EXPECT_EQ(run({"PATH"}).out, "PATH=" + pc::host_to_dos_path(tree.path("other")) + ";C:\\usr\\bin;C:\\bin\n");
     run({"PROMPT $N$G"});
     EXPECT_EQ(current_prompt(), "D>");
     run({"PROMPT"});
@@ -243,6 +248,15 @@ TEST_F(Lines, PipesCarryOutputFromCommandToCommand) {
 TEST_F(Lines, StandardStreamsAreBackAfterARedirectedCommand) {
     const Output o = run({"ECHO to file > f.txt", "ECHO to screen"});
     EXPECT_EQ(o.out, "to screen\n");
+}
+
+TEST_F(Lines, SecondaryProcessorsNestOnlySoDeep) {
+    std::string line;
+    for (int i = 0; i < kMaxProcessorDepth + 2; ++i) line += "COMMAND /C ";
+    const Output o = run({line + "marker"});
+    EXPECT_EQ(o.err, "Too many command processors\n");
+    EXPECT_EQ(processor.status, kStatusFailed);
+    EXPECT_FALSE(tree.exists("marker-ran"));
 }
 
 TEST_F(Lines, OverlongLinesAreRefusedWhole) {

@@ -361,10 +361,14 @@ TEST_F(MenuLoop, F1AndTheSemicolonShowTheMenuHelp) {
 }
 
 TEST_F(MenuLoop, BarMoveRepaintsBothRowsAndTheirShortcutLetters) {
-    use_menus({make_menu(0, " M ", {{"alpha One"}, {"Beta"}, {"Gamma"}})});
+    use_menus({make_menu(0, " M ", {{"alpha One"}, {"Beta"}, {"Gamma", SubMenu, "1"}})});
     const int left = (80 - 9) / 2, top = 8;
     script().key(keys::kDown);
     EXPECT_EQ(pick(), -1000);
+    // A sub-menu's row is marked with a triangle over the frame, in the title colour.
+    EXPECT_EQ(pc::screen_char(top + 3, left), 0x10);
+    EXPECT_EQ(pc::screen_attribute(top + 3, left), kTitle);
+    EXPECT_EQ(pc::screen_char(top + 1, left), 0xBA);
     // Row of "alpha One": text colour, its short-cut O (position 6) in the title colour.
     for (int col = left + 1; col <= left + 9; ++col)
         EXPECT_EQ(pc::screen_attribute(top + 1, col), col == left + 7 ? kTitle : kText) << col;
@@ -374,20 +378,32 @@ TEST_F(MenuLoop, BarMoveRepaintsBothRowsAndTheirShortcutLetters) {
     EXPECT_EQ(text_at(top + 1, left + 1, 9), "alpha One");
 }
 
+// Every cell, character and attribute, but the clock's inside (row 21,
+// columns 65-76), which the list draws as soon as it is shown.
+std::vector<std::uint16_t> cells_but_the_clock() {
+    std::vector<std::uint16_t> cells;
+    for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < 80; ++c) {
+            const bool clock = r == 21 && c >= 65 && c <= 76;
+            cells.push_back(clock ? 0 : static_cast<std::uint16_t>(pc::screen_char(r, c) << 8 | pc::screen_attribute(r, c)));
+        }
+    return cells;
+}
+
+// "" when equal, else where the first difference is.
+std::string first_difference(const std::vector<std::uint16_t>& a, const std::vector<std::uint16_t>& b) {
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (a[i] != b[i]) return "(" + std::to_string(i / 80) + ", " + std::to_string(i % 80) + ")";
+    return a.size() == b.size() ? "" : "sizes differ";
+}
+
 TEST_F(MenuLoop, TheListGivesBackWhatItCovered) {
     use_menus({make_menu(0, " M ", {{"Alpha"}, {"Beta"}})});
     draw_menu_screen();
-    const std::string before = pc::screen_text();
-    std::vector<std::uint8_t> attributes_before;
-    for (int r = 0; r < 25; ++r)
-        for (int c = 0; c < 80; ++c) attributes_before.push_back(pc::screen_attribute(r, c));
+    const auto before = cells_but_the_clock();
     script().key(keys::kEnter);
     ASSERT_EQ(pick(), 1);
-    EXPECT_EQ(pc::screen_text(), before);
-    std::vector<std::uint8_t> attributes_after;
-    for (int r = 0; r < 25; ++r)
-        for (int c = 0; c < 80; ++c) attributes_after.push_back(pc::screen_attribute(r, c));
-    EXPECT_EQ(attributes_after, attributes_before);
+    EXPECT_EQ(first_difference(before, cells_but_the_clock()), "");
 }
 
 TEST_F(MenuLoop, AKeyTypedWhileTheListIsDrawnIsLost) {
