@@ -63,7 +63,7 @@ int change_drive(char letter) {
         case pc::PathStatus::NotReady:
             write_error(std::string("Not ready reading drive ") + static_cast<char>('A' + drive) + "\n");
             return kStatusFailed;
-        default: write_error("Invalid drive specification\n"); return kStatusFailed;
+        default: write_error("Invalid drive\n"); return kStatusFailed;
     }
     pc::dos_select_drive(drive);
     return kStatusOk;

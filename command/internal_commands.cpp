@@ -106,7 +106,7 @@ int cd_command(Processor&, const CommandCall& call) {
         switch (pc::drive_status(drive)) {
             case pc::PathStatus::Ok: break;
             case pc::PathStatus::NotReady: return failed(not_ready(drive));
-            default: return failed("Invalid drive specification");
+            default: return failed("Invalid drive");
         }
         write_output(std::string(1, static_cast<char>('A' + drive)) + ":\\" + pc::dos_current_directory(drive) + "\n");
         return kStatusOk;

@@ -48,29 +48,11 @@ std::optional<FoundProgram> try_candidate(const std::string& candidate) {
     return FoundProgram{r.dos, batch};
 }
 
-std::vector<std::string> search_directories(std::string_view name) {
-    std::vector<std::string> dirs{""};
-    if (name.find_first_of(":\\/") != std::string_view::npos) return dirs;
-    const std::optional<std::string> path = pc::dos_getenv("PATH");
-    if (!path) return dirs;
-    std::size_t start = 0;
-    while (start <= path->size()) {
-        std::size_t end = path->find(';', start);
-        if (end == std::string::npos) end = path->size();
-        std::string dir = path->substr(start, end - start);
-        start = end + 1;
-        if (dir.empty()) continue;  // DOS skips empty PATH entries
-        if (dir.back() != '\\' && dir.back() != '/' && dir.back() != ':') dir += '\\';
-        dirs.push_back(std::move(dir));
-    }
-    return dirs;
-}
-
 }  // namespace
 
 std::optional<FoundProgram> find_program(std::string_view name) {
     if (!plausible_name(name) || name.size() > pc::kMaxDosPathLength) return std::nullopt;
-    for (const std::string& dir : search_directories(name)) {
+    for (const std::string& dir : pc::dos_search_directories(name)) {
         for (std::string_view suffix : kSuffixes) {
             std::string candidate = dir;
             candidate += name;

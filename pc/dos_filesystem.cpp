@@ -477,21 +477,28 @@ bool dos_file_exists(std::string_view dos_path) {
 
 // A name with a drive or directory of its own says where it is; searching
 // PATH directories for "SUB\NAME" would find files nobody meant.
-std::string dos_search(std::string_view name) {
-    name = name.substr(0, name.find('\0'));
-    if (name.empty()) return {};
-    if (dos_file_exists(name)) return resolve_dos_path(name).dos;
-    if (name.find_first_of(":\\/") != std::string_view::npos) return {};
+std::vector<std::string> dos_search_directories(std::string_view name) {
+    std::vector<std::string> dirs{""};
+    if (name.find_first_of(":\\/") != std::string_view::npos) return dirs;
     const auto path = dos_getenv("PATH");
-    if (!path) return {};
+    if (!path) return dirs;
     std::size_t start = 0;
     while (start <= path->size()) {
         std::size_t end = path->find(';', start);
         if (end == std::string::npos) end = path->size();
         std::string dir = path->substr(start, end - start);
         start = end + 1;
-        if (dir.empty()) continue;
+        if (dir.empty()) continue;  // DOS skips empty PATH entries
         if (!is_separator(dir.back()) && dir.back() != ':') dir += '\\';
+        dirs.push_back(std::move(dir));
+    }
+    return dirs;
+}
+
+std::string dos_search(std::string_view name) {
+    name = name.substr(0, name.find('\0'));
+    if (name.empty()) return {};
+    for (const std::string& dir : dos_search_directories(name)) {
         const std::string candidate = dir + std::string(name);
         if (dos_file_exists(candidate)) return resolve_dos_path(candidate).dos;
     }

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace pc {
@@ -109,6 +110,11 @@ bool dos_file_exists(std::string_view dos_path);
 // directory of PATH in order. Returns the full DOS path of the first file
 // found, empty when there is none.
 std::string dos_search(std::string_view name);
+
+// The directories the standard search looks in for a name: "" (where the
+// name points) first, then every PATH entry with a separator appended; only
+// "" for a name with a drive or directory of its own.
+std::vector<std::string> dos_search_directories(std::string_view name);
 
 // Boot state: C: current, and its current directory the host's working
 // directory in DOS form (or, when PC_DRIVE_C moves C: away from it, the drive

@@ -127,7 +127,7 @@ TEST_F(Lines, InternalCommands) {
         {{"CD..", "chdir"}, "D:\\\n", "", 0},
         {{"CD \\nowhere"}, "", "Invalid directory\n", 1},
         {{"CD sub", "CD D:"}, "D:\\work\\sub\n", "", 0},  // a drive's own current directory
-        {{"Q:"}, "", "Invalid drive specification\n", 1},
+        {{"Q:"}, "", "Invalid drive\n", 1},
         {{"c:", "d:", "CD"}, "D:\\work\n", "", 0},
         {{"ECHO hello  world"}, "hello  world\n", "", 0},
         {{"ECHO  lead"}, " lead\n", "", 0},
