@@ -4,6 +4,8 @@
 // are dos_memory.cpp's; int21_dos.cpp dispatches 4Bh and 4Dh here.
 #include "pc/dos_exec.h"
 
+#include "pc/dos_environment.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -294,6 +296,17 @@ void int21_exec(Registers& regs) {
 void int21_return_code(Registers& regs) {
     regs.ax = static_cast<std::uint16_t>((g_return_code.how << 8) | g_return_code.status);
     g_return_code = {};
+}
+
+int run_command_processor(std::string_view command_text) {
+    std::string processor;
+    if (const auto comspec = dos_getenv("COMSPEC"); comspec && !comspec->empty() && dos_file_exists(*comspec))
+        processor = *comspec;
+    else
+        processor = dos_search("command.com");
+    if (processor.empty()) return -1;
+    const std::string arguments[] = {"/c", std::string(command_text)};
+    return dos_exec(processor, arguments).status;
 }
 
 }  // namespace pc

@@ -58,6 +58,13 @@ struct ExecResult {
 // is a new DOS process for the memory arena (dos_memory.h) while it runs.
 ExecResult dos_exec(std::string_view dos_program, std::span<const std::string> arguments);
 
+// Runs a command line through the command processor, as DOS programs do:
+// the program COMSPEC names, or when COMSPEC is unset or names no file,
+// "command.com" found along PATH, started with "/c" and the text, waited
+// for. Result: the command processor's exit status, or -1 when none could be
+// started.
+int run_command_processor(std::string_view command_text);
+
 // INT 21h 4Bh, AL = 00h: DS:DX the program's ASCIIZ name (a file name with
 // its extension, no PATH search, as DOS takes it), ES:BX the parameter block
 // (word environment segment, dword command tail, two dword FCBs). The
