@@ -1,6 +1,7 @@
 // Entry point of command.com: `command.com /c LINE` runs one command line
 // and ends with its status; without /C it is the interactive prompt until
-// EXIT or the end of its input. The machine runs on the console backend:
+// EXIT or the end of its input. The machine is the session's
+// (pc/machine_session.h), on the console backend:
 // the processor only writes lines, and reads the BIOS keyboard buffer and
 // its standard input. Everything else is the command_processor library's.
 //
@@ -15,9 +16,10 @@
 #include <unistd.h>
 
 #include "command/command_processor.h"
+#include "command/session_commands.h"
 #include "command/standard_streams.h"
-#include "pc/console_backend.h"
 #include "pc/machine.h"
+#include "pc/machine_session.h"
 
 namespace {
 
@@ -53,7 +55,7 @@ std::optional<std::string> line_after_switch(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    pc::boot_console();
+    pc::start_machine(argc, argv, pc::BackendKind::Console, command::run_session_commands);
     command::Processor processor;
     int status = 0;
     if (const std::optional<std::string> line = line_after_switch(argc, argv)) {

@@ -1,8 +1,13 @@
-// Entry point of dkv. Only the build exists so far: the launcher itself comes
-// with its own piece of work, and until then it says so and fails.
+// Entry point of dkv: the machine session on the console (the launcher only
+// writes lines and reads one key), then the launcher (launcher.cpp).
 #include <cstdio>
 
-int main() {
-    std::fputs("dkv: the launcher is not built yet\n", stderr);
-    return 1;
+#include "command/session_commands.h"
+#include "launcher/launcher.h"
+#include "pc/machine.h"
+#include "pc/machine_session.h"
+
+int main(int argc, char** argv) {
+    pc::start_machine(argc, argv, pc::BackendKind::Console, command::run_session_commands);
+    pc::exit_program(launcher_main(argc, argv, stdout, stderr));
 }

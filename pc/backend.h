@@ -36,6 +36,15 @@ public:
     // The speaker: a tone of the given frequency, or silence for 0.
     virtual void speaker(std::uint32_t frequency_hz) = 0;
 
+    // A child process is about to use the terminal: show what is drawn, then
+    // leave the terminal as the shell left it (the terminal backend's cooked
+    // modes, mouse tracking off, cursor shown). Called only by dos_exec.
+    virtual void release_terminal() = 0;
+    // The child has ended: take the terminal again and, since the child drew
+    // whatever it liked, repaint it whole. A call without a release before
+    // it does nothing.
+    virtual void reclaim_terminal() = 0;
+
     // End the program with an exit status (0..255) after handing the terminal back.
     [[noreturn]] virtual void exit_program(int status) = 0;
 };

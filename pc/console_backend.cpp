@@ -1,17 +1,25 @@
 // The console backend; see console_backend.h. The host clock is
-// host_clock.cpp's; booting the machine is machine.cpp's.
+// host_clock.cpp's; booting the machine is machine.cpp's; characters to BIOS
+// keystrokes are bios_keys.cpp's.
 #include "pc/console_backend.h"
 
+#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include "pc/bios_data_area.h"
+#include "pc/bios_keys.h"
 #include "pc/host_clock.h"
 #include "pc/machine.h"
 #include "pc/machine_profile.h"
+#include "pc/services.h"
 
 namespace pc {
 namespace {
@@ -20,15 +28,81 @@ namespace {
 // bell at most once in this many ticks, as on the terminal backend.
 constexpr std::uint32_t kBellSpacingTicks = 3;
 
+// The keyboard, for a program that waits for a key (the launcher's "any
+// key"). Standard input is put in raw mode only while such a wait finds the
+// BIOS buffer empty, and back in the modes it had as soon as a key came: the
+// rest of the time the terminal is the shell's (a command processor reads
+// whole lines from it, a child program gets it as it is). Input typed while
+// the modes are cooked waits in the tty and is read at the next raw wait.
+// Ctrl-C is a keystroke then, not a signal (ISIG off): a program waiting for
+// a key ignores breaks, as the launcher's must. Escape sequences arrive as
+// their separate bytes: nothing here needs to tell one function key from
+// another.
+class RawKeyboard {
+public:
+    ~RawKeyboard() { restore(); }
+
+    // Moves what is waiting on standard input into the BIOS buffer, waiting
+    // up to the next timer tick when `may_wait`; false when standard input is
+    // no terminal (then there is no keyboard at all).
+    bool poll(bool may_wait) {
+        if (!enter()) return false;
+        pollfd fd{.fd = STDIN_FILENO, .events = POLLIN, .revents = 0};
+        const std::uint64_t micros = may_wait ? host_micros_until_next_tick() : 0;
+        timespec timeout{.tv_sec = static_cast<time_t>(micros / 1'000'000),
+                         .tv_nsec = static_cast<long>((micros % 1'000'000) * 1000)};
+        const int ready = ppoll(&fd, 1, &timeout, nullptr);
+        if (ready <= 0) return true;
+        unsigned char bytes[32];
+        const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+        if (n <= 0) {
+            // End of input or a hung-up terminal: no key will ever come, so
+            // the wait becomes a sleep, never a spin.
+            if (may_wait) sleep_until_next_host_tick();
+            return true;
+        }
+        // A full BIOS buffer drops the rest, as a PC does.
+        for (ssize_t i = 0; i < n; ++i) {
+            const BiosKey key = key_for_character(bytes[i]);
+            keyboard_push(key.scan, key.character);
+        }
+        restore();
+        return true;
+    }
+
+    void restore() {
+        if (!raw_) return;
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+        raw_ = false;
+    }
+
+private:
+    bool enter() {
+        if (raw_) return true;
+        if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &saved_) != 0) return false;
+        termios raw = saved_;
+        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
+        raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL));
+        raw.c_cc[VMIN] = 0;
+        raw.c_cc[VTIME] = 0;
+        if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return false;
+        raw_ = true;
+        return true;
+    }
+
+    termios saved_{};
+    bool raw_ = false;
+};
+
 class ConsoleBackend final : public Backend {
 public:
     // Nothing is drawn: what the program says goes to its standard streams.
     void present() override {}
 
-    // There is no input, so a poll for a key only lets time pass, one tick at
-    // a time, without spinning.
+    // A poll for a key reads the terminal (RawKeyboard); without one it only
+    // lets time pass, one tick at a time, without spinning.
     void keyboard_idle(bool may_wait) override {
-        if (may_wait) sleep_until_next_host_tick();
+        if (!keyboard_.poll(may_wait) && may_wait) sleep_until_next_host_tick();
     }
     void halt() override { sleep_until_next_host_tick(); }
     void poll_input() override {}
@@ -51,13 +125,20 @@ public:
         bell_tick_ = now;
     }
 
+    // The terminal is in the shell's modes except during a wait for a key;
+    // a child gets it so, whatever happened.
+    void release_terminal() override { keyboard_.restore(); }
+    void reclaim_terminal() override {}
+
     [[noreturn]] void exit_program(int status) override {
+        keyboard_.restore();
         // std::exit flushes and closes the standard streams, so the last
         // line the program wrote is not lost in a buffer.
         std::exit(status);
     }
 
 private:
+    RawKeyboard keyboard_;
     bool sounding_ = false;
     bool bell_rang_ = false;
     std::uint32_t bell_tick_ = 0;
@@ -66,5 +147,7 @@ private:
 }  // namespace
 
 void boot_console() { boot(MachineProfile{}, std::make_unique<ConsoleBackend>()); }
+
+std::unique_ptr<Backend> make_console_backend() { return std::make_unique<ConsoleBackend>(); }
 
 }  // namespace pc

@@ -94,17 +94,17 @@ private:
 // ---- the terminal around the child ----------------------------------------
 
 // What the user sees must be up to date before another program writes to
-// the same terminal. Handing the terminal back to the child (leaving the
-// full-screen mode) belongs here too; the backends gain that with the
-// machine session, and this is the place it is called from.
+// the same terminal, and the terminal must be in the state the child expects
+// of a shell's: the backend does both (release_terminal). Buffered output of
+// ours goes first, so it does not land after the child's.
 void before_child() {
-    backend().present();
+    backend().release_terminal();
     std::fflush(nullptr);
 }
 
-// After the child the screen is whatever it left; the terminal backend is to
-// take the terminal again and repaint it whole from here, with the session.
-void after_child() {}
+// The screen is whatever the child left: the backend takes the terminal back
+// and repaints it whole from video memory.
+void after_child() { backend().reclaim_terminal(); }
 
 // ---- spawning ---------------------------------------------------------------
 

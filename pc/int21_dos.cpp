@@ -1,7 +1,8 @@
 // INT 21h, the DOS services our programs call through call_interrupt: drive
 // and directory (0Eh, 19h, 3Bh, 47h), version (30h), date and time (2Ah, 2Bh,
-// 2Ch), memory (48h, 49h: dos_memory.cpp), the interrupt vectors (35h:
-// int21_vectors.cpp), free disk space (36h: int21_disk.cpp), starting a
+// 2Ch), memory (48h, 49h: dos_memory.cpp), the interrupt vectors (25h, 35h:
+// int21_vectors.cpp), the critical errors of drives that cannot be read
+// (INT 24h: int24_critical.cpp), free disk space (36h: int21_disk.cpp), starting a
 // program (4Bh, 4Dh: dos_exec.cpp), and DOS's
 // calendar, kept in the DOS data area (dos_data_area.h). File names and
 // drives are dos_filesystem.cpp's; this file reads and writes the registers
@@ -19,6 +20,7 @@
 #include "pc/dos_data_area.h"
 #include "pc/dos_filesystem.h"
 #include "pc/int21_disk.h"
+#include "pc/int24_critical.h"
 #include "pc/dos_memory.h"
 #include "pc/dos_exec.h"
 #include "pc/machine.h"
@@ -42,11 +44,15 @@ void fail(Registers& regs, std::uint16_t code) {
     regs.ax = code;
 }
 
-// The one place a drive that is not ready is answered. DOS raises the
-// critical-error interrupt 24h here and acts on the handler's answer; until
-// that path exists the call fails as after a handler that answered "fail":
-// carry set and the extended error "drive not ready".
-void fail_not_ready(Registers& regs, [[maybe_unused]] int drive) { fail(regs, dos_error::kDriveNotReady); }
+// The one place a drive that cannot be read is answered: DOS raises the
+// critical-error interrupt 24h and the call returns what the handler's
+// answer makes of it (int24_critical.h). True when the drive raised one.
+bool critical_drive_error(Registers& regs, int drive) {
+    const std::optional<std::uint8_t> code = drive_critical_error(drive);
+    if (!code) return false;
+    raise_critical_error(regs, drive, *code);
+    return true;
+}
 
 // ASCIIZ at seg:off, at most kTransferBufferSize bytes with its NUL: the
 // largest buffer our programs hand over. A string that has not ended by then
@@ -176,13 +182,14 @@ void change_directory(Registers& regs) {
         fail(regs, dos_error::kPathNotFound);
         return;
     }
+    // The drive is read before the directory is looked for, as DOS does;
+    // a drive forced to fail (PC_DRIVE_x_ERROR) fails even where the host
+    // directory is there.
+    const ResolvedPath r = resolve_dos_path(*path);
+    if ((r.status == PathStatus::Ok || r.status == PathStatus::NotReady) && critical_drive_error(regs, r.drive))
+        return;
     const std::uint16_t error = dos_change_directory(*path);
-    if (error == dos_error::kDriveNotReady) {
-        const ResolvedPath r = resolve_dos_path(*path);
-        fail_not_ready(regs, r.drive);
-    } else if (error != 0) {
-        fail(regs, error);
-    }
+    if (error != 0) fail(regs, error);
 }
 
 // 47h: DL = drive (0 = current, 1 = A); the directory goes to DS:SI without
@@ -198,10 +205,7 @@ void get_current_directory(Registers& regs) {
         fail(regs, dos_error::kInvalidDrive);
         return;
     }
-    if (status == PathStatus::NotReady) {
-        fail_not_ready(regs, drive);
-        return;
-    }
+    if (critical_drive_error(regs, drive)) return;
     const std::string dir = dos_current_directory(drive);
     for (std::size_t i = 0; i <= dir.size(); ++i)
         write_byte(regs.ds, static_cast<std::uint16_t>(regs.si + i),
@@ -222,6 +226,7 @@ void int21_dos(Registers& regs) {
     switch (regs.ah()) {
         case 0x0E: select_drive(regs); break;           // select drive
         case 0x19: current_drive(regs); break;          // get current drive
+        case 0x25: int21_set_vector(regs); break;       // set interrupt vector (int21_vectors.cpp)
         case 0x2A: get_date(regs); break;               // get date
         case 0x2B: set_date(regs); break;               // set date
         case 0x2C: get_time(regs); break;               // get time

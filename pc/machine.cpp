@@ -76,6 +76,19 @@ void clear_video_memory(const MachineProfile& p) {
 void boot(const MachineProfile& profile, std::unique_ptr<Backend> backend) {
     if (g_machine.backend) shutdown();
     map_memory();
+    boot_mapped(profile, std::move(backend));
+}
+
+void attach(const MachineProfile& profile, std::unique_ptr<Backend> backend) {
+    g_machine.profile = profile;
+    reset_ports(profile);
+    reset_mouse_driver(profile.mouse_present);
+    reset_keyboard_polls();
+    g_machine.backend = std::move(backend);
+    sync_clock();
+}
+
+void boot_mapped(const MachineProfile& profile, std::unique_ptr<Backend> backend) {
     g_machine.profile = profile;
     for (int n = 0; n < 256; ++n) {
         write_word(0, static_cast<std::uint16_t>(n * 4), kIretOffset);

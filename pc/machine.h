@@ -12,6 +12,15 @@ namespace pc {
 
 // Maps fresh machine memory, fills it for the profile and installs the backend.
 void boot(const MachineProfile& profile, std::unique_ptr<Backend> backend);
+// Fills machine memory that is already mapped (the session's new file) for
+// the profile and installs the backend.
+void boot_mapped(const MachineProfile& profile, std::unique_ptr<Backend> backend);
+// Inside a machine session: the memory is mapped and was booted by the
+// session's first program; only this process's own service state (ports,
+// mouse driver, keyboard polls) starts afresh, and the backend is installed.
+// Nothing in machine memory is touched: the drive and directory, the arena,
+// the keyboard buffer and the vectors are what the last program left.
+void attach(const MachineProfile& profile, std::unique_ptr<Backend> backend);
 // Hands the terminal back and unmaps machine memory.
 void shutdown();
 bool booted();

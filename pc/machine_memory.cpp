@@ -13,7 +13,7 @@ std::uint8_t* g_memory = nullptr;
 
 void map_memory() {
     unmap_memory();
-    void* p = mmap(nullptr, kMemorySize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    void* p = mmap(nullptr, kMappedSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) {
         std::perror("machine memory");
         std::exit(1);
@@ -21,8 +21,18 @@ void map_memory() {
     g_memory = static_cast<std::uint8_t*>(p);
 }
 
+bool map_memory_file(int fd) {
+    unmap_memory();
+    void* p = mmap(nullptr, kMappedSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (p == MAP_FAILED) return false;
+    g_memory = static_cast<std::uint8_t*>(p);
+    return true;
+}
+
+std::uint8_t* session_area() { return g_memory + kMemorySize; }
+
 void unmap_memory() {
-    if (g_memory) munmap(g_memory, kMemorySize);
+    if (g_memory) munmap(g_memory, kMappedSize);
     g_memory = nullptr;
 }
 

@@ -4,9 +4,11 @@
 // memory go through these accessors; multi-byte values are little-endian and
 // may straddle the wrap, so they are assembled byte by byte.
 //
-// The memory is one mmap'd region so that it can later be a shared,
-// file-backed mapping that outlives each program (the machine session)
-// without any caller changing.
+// The memory is one mmap'd region: anonymous for a machine of its own (tests,
+// a program booted directly), or a shared mapping of the session's file
+// (machine_session.cpp), which outlives each program. After the 1 MiB comes
+// the session area: layer state that every program of the session shares
+// but no DOS program can address (the machine profile).
 #pragma once
 
 #include <cstddef>
@@ -29,8 +31,18 @@ inline constexpr std::uint32_t linear(std::uint16_t segment, std::uint16_t offse
 }
 inline constexpr std::uint32_t linear(FarAddress a) { return linear(a.segment, a.offset); }
 
+// Room after the 1 MiB for the session's shared layer state: one page.
+inline constexpr std::uint32_t kSessionAreaSize = 4096;
+inline constexpr std::uint32_t kMappedSize = kMemorySize + kSessionAreaSize;
+
 // Maps fresh, zeroed machine memory (replacing any earlier one).
 void map_memory();
+// Maps kMappedSize bytes of an open file, shared, as machine memory
+// (replacing any earlier one); the file must be that long. False when the
+// mapping fails; the descriptor may be closed afterwards.
+bool map_memory_file(int fd);
+// The session area, kSessionAreaSize bytes right after the 1 MiB.
+std::uint8_t* session_area();
 // Unmaps it; accessors must not be used afterwards.
 void unmap_memory();
 bool memory_mapped();

@@ -63,6 +63,10 @@ public:
     void clear_tones() { tones_.clear(); }
     int presents() const { return presents_; }
     int idle_polls() const { return idle_polls_; }
+    // Hand-overs to child processes: how many, and whether one is under way
+    // (released and not yet reclaimed).
+    int terminal_releases() const { return releases_; }
+    bool terminal_released() const { return released_; }
 
     // Backend
     void present() override { ++presents_; }
@@ -72,6 +76,14 @@ public:
     void poll_input() override {}
     std::uint32_t ticks_since_midnight() override { return clock_; }
     void speaker(std::uint32_t frequency_hz) override;
+    // There is no terminal: the display is brought up to date, as a real
+    // backend does before a child, and the hand-over is counted.
+    void release_terminal() override {
+        ++presents_;
+        ++releases_;
+        released_ = true;
+    }
+    void reclaim_terminal() override { released_ = false; }
     [[noreturn]] void exit_program(int status) override { throw ProgramExit{status}; }
 
 private:
@@ -93,6 +105,8 @@ private:
     bool quiet_poll_due_ = true;  // the next non-wait step waits for one empty poll first
     int presents_ = 0;
     int idle_polls_ = 0;
+    int releases_ = 0;
+    bool released_ = false;
 };
 
 // Boots a machine with a scripted backend for the profile and returns the

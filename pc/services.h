@@ -20,7 +20,8 @@ void int21_dos(Registers& regs);        // int21_dos.cpp
 void int33_mouse(Registers& regs);      // int33_mouse.cpp
 void int67_ems(Registers& regs);        // int67_ems.cpp
 
-// INT 21h function 35h, get interrupt vector (int21_vectors.cpp).
+// INT 21h functions 25h and 35h, set and get interrupt vector (int21_vectors.cpp).
+void int21_set_vector(Registers& regs);
 void int21_get_vector(Registers& regs);
 
 // The expanded memory manager (int67_ems.cpp) at boot: with none in the

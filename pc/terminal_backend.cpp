@@ -76,6 +76,8 @@ struct TerminalState {
     Palette palette = Palette::Colours16;
     ColourPairs pairs{};
     NamedKeyCodes named{};
+    bool released_for_child = false;  // given back to a child; reclaim_after_child takes it again
+    bool mouse_wanted = false;        // the profile has a mouse: tracking goes on again after a child
     bool mouse = false;       // ncurses mouse events on
     bool any_motion = false;  // we asked the terminal for every motion report
     bool mouse_cell_known = false;
@@ -146,6 +148,10 @@ void send_now(const char* sequence) {
     std::fflush(stdout);
 }
 
+void present_screen();
+void start_mouse(bool wanted);
+void prepare_restore_bytes();
+
 void give_back_terminal() {
     if (!g_term.taken) return;
     g_taken_for_signals = 0;
@@ -158,6 +164,34 @@ void give_back_terminal() {
 }
 
 void give_back_at_exit() { give_back_terminal(); }
+
+// A child process gets the terminal as the shell gave it to us, with the
+// screen we drew left on it: endwin restores the tty modes, the cursor and
+// the keypad, and leaves the alternate screen where the terminal has one.
+void release_for_child() {
+    if (!g_term.taken) return;
+    present_screen();
+    give_back_terminal();
+    g_term.released_for_child = true;
+}
+
+// After the child: our modes again (reset_prog_mode), the keypad and mouse
+// tracking as they were, and the whole screen drawn anew, because the child
+// drew whatever it liked and ncurses's idea of the screen is stale.
+void reclaim_after_child() {
+    if (!g_term.released_for_child) return;
+    g_term.released_for_child = false;
+    reset_prog_mode();
+    g_term.taken = true;
+    keypad(stdscr, TRUE);
+    start_mouse(g_term.mouse_wanted);
+    prepare_restore_bytes();
+    g_taken_for_signals = 1;
+    g_term.repaint_whole = true;
+    g_term.cursor_setting = -1;
+    g_term.mouse_cell_known = false;
+    present_screen();
+}
 
 extern "C" void give_back_on_signal(int signal_number) {
     if (g_taken_for_signals) {
@@ -394,6 +428,9 @@ public:
         g_term.bell_tick = now;
     }
 
+    void release_terminal() override { release_for_child(); }
+    void reclaim_terminal() override { reclaim_after_child(); }
+
     [[noreturn]] void exit_program(int status) override {
         present_screen();
         give_back_terminal();
@@ -403,7 +440,11 @@ public:
 
 }  // namespace
 
-void boot_terminal() {
+namespace {
+
+// Takes the terminal for the program's run; returns the profile the terminal
+// suggests (choose_profile), which a program inside a session ignores.
+MachineProfile take_terminal() {
     choose_locale();
     g_term = TerminalState{};
     g_term.have_original_modes = tcgetattr(g_term.input_fd, &g_term.original_modes) == 0;
@@ -415,7 +456,9 @@ void boot_terminal() {
         std::exit(1);
     }
     g_term.taken = true;
-    std::atexit(give_back_at_exit);
+    static bool exit_hook = false;
+    if (!exit_hook) std::atexit(give_back_at_exit);
+    exit_hook = true;
 
     raw();  // Ctrl-C, Ctrl-S, Ctrl-Z and the like are keystrokes, as on a PC
     noecho();
@@ -436,16 +479,45 @@ void boot_terminal() {
         // white on black.
         use_default_colors();
     }
+    return choose_profile();
+}
 
-    const MachineProfile profile = choose_profile();
+void start_drawing(const MachineProfile& profile) {
     g_term.palette = palette_for(is_monochrome_adapter(profile.adapter), has_colors(), COLORS, COLOR_PAIRS);
     reset_colour_pairs(g_term.pairs, has_colors() ? COLOR_PAIRS : 0);
     g_term.named = resolve_named_keys();
+    g_term.mouse_wanted = profile.mouse_present;
     start_mouse(profile.mouse_present);
     prepare_restore_bytes();
     g_taken_for_signals = 1;
+}
 
+}  // namespace
+
+void boot_terminal() {
+    const MachineProfile profile = take_terminal();
+    start_drawing(profile);
     boot(profile, std::make_unique<TerminalBackend>());
+}
+
+void attach_terminal(const MachineProfile& profile) {
+    take_terminal();
+    start_drawing(profile);
+    attach(profile, std::make_unique<TerminalBackend>());
+}
+
+MachineProfile host_terminal_profile() {
+    if (const char* name = std::getenv("PC_PROFILE")) {
+        if (const std::optional<VideoAdapter> adapter = adapter_from_name(name)) return profile_for(*adapter);
+    }
+    // The terminal's description alone, without taking the terminal: the
+    // program that will draw on it takes it later.
+    int error = 0;
+    if (isatty(STDOUT_FILENO) == 0 || setupterm(nullptr, STDOUT_FILENO, &error) != OK) return MachineProfile{};
+    const int colours = tigetnum(const_cast<char*>("colors"));
+    del_curterm(cur_term);
+    if (colours < 8) return profile_for(VideoAdapter::Mda);
+    return MachineProfile{};
 }
 
 }  // namespace pc

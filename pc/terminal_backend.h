@@ -4,10 +4,19 @@
 // driver, the speaker rings the bell, and the clock is the host's.
 #pragma once
 
+#include "pc/machine_profile.h"
+
 namespace pc {
 
 // Boots the machine on the terminal: the profile named by PC_PROFILE, else
 // VGA colour, or the monochrome adapter when the terminal has no colours.
 void boot_terminal();
+// Inside a machine session: takes the terminal and draws the machine that is
+// already there (machine_session.cpp), with the session's profile.
+void attach_terminal(const MachineProfile& profile);
+// The profile boot_terminal would choose, read from PC_PROFILE and the
+// terminal's description without taking the terminal: the session's, when
+// the session is created by a program that does not draw itself.
+MachineProfile host_terminal_profile();
 
 }  // namespace pc

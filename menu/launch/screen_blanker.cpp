@@ -5,7 +5,8 @@
 // show_clock sees it change. Positions are (row, column) on the 80 x 25
 // screen; colours are packed attribute bytes from the colour slots. Windows,
 // cells and the cursor are menu/screen/video.h's; the keys and mouse buttons
-// that end blanking come from get_answer_key (menu/screen/keyboard.h).
+// that end blanking come from get_answer_key (menu/screen/keyboard.h); a
+// found dkvblank.bat runs through the command processor (pc/dos_exec.h).
 #include "menu/launch/screen_blanker.h"
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "menu/screen/message_boxes.h"
 #include "menu/screen/video.h"
 #include "pc/bios_data_area.h"
+#include "pc/dos_exec.h"
 #include "pc/dos_filesystem.h"
 #include "pc/machine_memory.h"
 
@@ -143,12 +145,7 @@ int show_clock(int row, int column, int colour, int form) {
 std::string find_blanker_batch() { return pc::dos_search(kBlankerBatch); }
 
 void blank_screen() {
-    // Running a found dkvblank.bat takes the command processor, which this
-    // system does not have yet. Until it does, the box below stands in for
-    // the batch file whether the search found one or not; the search is made
-    // all the same, so that the batch file runs here, before the box, once
-    // it can.
-    [[maybe_unused]] const bool batch_found = !find_blanker_batch().empty();
+    const bool batch_found = !find_blanker_batch().empty();
 
     const std::unique_ptr<std::uint8_t[]> saved(new (std::nothrow) std::uint8_t[kSaveBufferBytes]);
     if (!saved) {
@@ -158,6 +155,17 @@ void blank_screen() {
     save_cells(kScreenCells, screen_state.page_offset, saved.get());
     clear_screen(kBlankAttribute);
     cursor_off();
+
+    if (batch_found) {
+        // The command processor finds the batch file again by the same
+        // search; what it returns is not looked at, and a batch file that
+        // fails leaves the screen restored all the same.
+        pc::run_command_processor(kBlankerBatch);
+        restore_cells(kScreenCells, screen_state.page_offset, saved.get());
+        cursor_on();
+        flush_keys();
+        return;
+    }
 
     clock_state.redraw = -1;
     BlankerBox box = open_box(kFirstBoxRow, kFirstBoxColumn);

@@ -22,6 +22,7 @@
 
 #include "menu/data/menu_file.h"
 #include "menu/data/menu_file_format.h"
+#include "menu/launch/run_selection.h"
 #include "menu/launch/screen_blanker.h"
 #include "menu/runtime/activity_log.h"
 #include "menu/runtime/startup.h"
@@ -418,10 +419,10 @@ void EXECMENU() {
         switch (current_menu.kind[i]) {
             case Direct:
             case Batch:
-                // Running a selection (SAFERUN) is not built yet: nothing is
-                // started and the list comes back as it was. When it comes it
-                // returns here only when nothing was started, and then
-                // repaint_after(i) follows it.
+                // SAFERUN comes back only when nothing was started; its
+                // status is not needed here.
+                SAFERUN(i, current_menu.kind[i]);
+                repaint_after(i);
                 break;
             case Information: show_information(i); break;
             case SubMenu: follow_link(i); break;

@@ -1,8 +1,10 @@
 // The keyboard half of the input toolkit: key events from the BIOS keyboard
 // service (INT 16h), the navigation and answer readers that fall back on the
-// mouse (mouse.cpp), and the field editor's filtering key reader.
+// mouse (mouse.cpp), and the field editor's filtering key reader, whose F10
+// opens the DOS shell (menu/launch/dos_shell.cpp).
 #include "menu/screen/keyboard.h"
 
+#include "menu/launch/dos_shell.h"
 #include "menu/screen/help_screens.h"
 #include "menu/screen/video.h"
 #include "pc/cpu.h"
@@ -98,9 +100,13 @@ int field_key() {
                 if (help_context == 1 || help_context == 2) show_help(help_topic);
                 cursor_on();
                 break;
-            case scan::kF9:   // batch-file edit: comes with the DOS command hooks
-            case scan::kF10:  // DOS shell: likewise
-            default: break;   // F2-F8 are reserved and do nothing
+            case scan::kF10:
+                // The DOS shell only from the forms that allow it; the field
+                // is back as it was when the shell returns.
+                if (help_context == 1 || help_context == 2) dos_shell();
+                break;
+            case scan::kF9:  // batch-file edit: comes with the DOS command hooks
+            default: break;  // F2-F8 are reserved and do nothing
         }
         return -static_cast<int>(code);
     }

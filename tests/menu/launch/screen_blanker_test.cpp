@@ -11,6 +11,7 @@
 #include "menu/launch/screen_blanker.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <string>
@@ -422,15 +423,24 @@ TEST_F(Blanker, BatchFileIsLookedForInTheCurrentDirectoryThenAlongPath) {
     }
 }
 
-TEST_F(Blanker, FoundBatchFileStillGetsTheBoxUntilACommandProcessorCanRunIt) {
+TEST_F(Blanker, FoundBatchFileRunsThroughTheCommandProcessorInsteadOfTheBox) {
+    // The command processor is a script that records its arguments and the
+    // directory it was started in; the batch file is only there to be found.
     dos_test::TempTree tree;
     tree.file("dkvblank.bat", "@echo off\r\n");
+    tree.file("shell.sh", "#!/bin/sh\npwd > '" + tree.path("ran.txt") + "'\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done >> '" +
+                              tree.path("ran.txt") + "'\nexit 7\n");
+    ::chmod(tree.path("shell.sh").c_str(), 0755);
     dos_test::ScopedEnv drive("PC_DRIVE_C", tree.root());
+    dos_test::ScopedEnv comspec("COMSPEC", "C:\\shell.sh");
     ASSERT_EQ(pc::dos_change_directory("C:\\"), 0);
-    ASSERT_FALSE(find_blanker_batch().empty());
-    script().wait_ticks(1);
-    EXPECT_THROW(blank_screen(), pc::ScriptExhausted);
-    expect_box_at(0, 3, "with dkvblank.bat");
+    const Cells before = cells();
+    // One quiet poll for flush_keys; a box would wait on and run the script out.
+    script().idle();
+    EXPECT_NO_THROW(blank_screen());
+    EXPECT_EQ(tree.read("ran.txt"), tree.root() + "\n[/c][dkvblank.bat]");
+    EXPECT_TRUE(cells() == before);  // the failing status is not looked at
+    EXPECT_TRUE(pc::shown_cursor().visible);
 }
 
 }  // namespace

@@ -1,0 +1,68 @@
+// The DOS shell: a secondary command processor started from the setup menu
+// or with F10 in a field (keyboard.cpp's field_key), under the screen saved
+// into start-up's screen save buffer and restored exactly afterwards, cursor
+// included. Finding and starting the command processor is the PC layer's
+// (pc/dos_exec.h), the environment too (pc/dos_environment.h); the boxes are
+// message_boxes.cpp's. Positions are (row, column) on the 80 x 25 screen.
+#include "menu/launch/dos_shell.h"
+
+#include <cstdint>
+
+#include "menu/runtime/activity_log.h"
+#include "menu/runtime/startup.h"
+#include "menu/runtime/working_settings.h"
+#include "menu/screen/keyboard.h"
+#include "menu/screen/message_boxes.h"
+#include "menu/screen/video.h"
+#include "pc/dos_environment.h"
+#include "pc/dos_exec.h"
+
+namespace {
+
+// The one saved position; a second save_cursor overwrites it.
+struct SavedCursor {
+    int row = 0;
+    int column = 0;
+};
+SavedCursor g_saved_cursor;
+
+constexpr int kScreenCells = 2000;
+// The secondary shell's prompt: "Type EXIT to return to DORMEK", a new
+// line, the current path and ">".
+constexpr const char* kShellPrompt = "Type EXIT to return to DORMEK$_$P$G";
+constexpr const char* kShellCommand = "COMMAND.COM";
+
+}  // namespace
+
+void save_cursor() { get_cursor(g_saved_cursor.row, g_saved_cursor.column); }
+
+void restore_cursor() { move_cursor(g_saved_cursor.row, g_saved_cursor.column); }
+
+void dos_shell() {
+    save_cursor();
+    // The host environment has no fixed size, so this fails only for a name
+    // it cannot hold; the box is kept for that case all the same.
+    if (pc::dos_setenv("PROMPT", kShellPrompt) != 0) {
+        error_beep();
+        message_box(" Error ", "Out of Environment Space");
+    }
+    if (settings.extended_log != 0) write_log("Dropped To DOS Level");
+
+    // Before start-up there is no screen save buffer (a test, or a caller
+    // too early); a buffer of our own then keeps the screen all the same.
+    std::uint8_t fallback[kScreenSaveBytes];
+    std::uint8_t* saved = screen_save_buffer != nullptr ? screen_save_buffer : fallback;
+    save_cells(kScreenCells, 0, saved);
+    reset_screen();
+    move_cursor(0, 0);
+
+    if (pc::run_command_processor(kShellCommand) != 0) {
+        error_beep();
+        message_box(" Error ", "Error Loading COMMAND.COM");
+    } else {
+        wait_key_box(true);
+    }
+
+    restore_cells(kScreenCells, 0, saved);
+    restore_cursor();
+}

@@ -1,0 +1,384 @@
+// Running a selection (SAFERUN): the selection's password, the parameter and
+// command-line prompts, the composed command and its limits, the drive
+// checks, the working directory, the log line, and the two hand-overs: a
+// Direct command written into the launcher's block, or a Batch file whose
+// name is typed into the BIOS keyboard buffer for the command processor.
+// The start time is timed_execution.cpp's, the drive checks drive_checks.cpp's,
+// the block handoff.cpp's, the password prompt password_prompt.cpp's.
+//
+// Positions are (row, column) on the 80 x 25 screen. The command line the
+// run works on is a buffer of this file's, so answers longer than the 50
+// characters a selection's command_line holds still reach the program whole;
+// the menu in memory gets the changes the run makes, cut to its 50, and the
+// menu file never does.
+#include "menu/launch/run_selection.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "menu/data/menu_file_format.h"
+#include "menu/launch/drive_checks.h"
+#include "menu/launch/timed_execution.h"
+#include "menu/runtime/activity_log.h"
+#include "menu/runtime/handoff.h"
+#include "menu/runtime/startup.h"
+#include "menu/runtime/working_settings.h"
+#include "menu/screen/field_editor.h"
+#include "menu/screen/keyboard.h"
+#include "menu/screen/message_boxes.h"
+#include "menu/screen/video.h"
+#include "menu/setup/password_prompt.h"
+#include "pc/bios_data_area.h"
+#include "pc/cpu.h"
+#include "pc/dos_filesystem.h"
+#include "pc/machine.h"
+
+namespace {
+
+constexpr int kFieldMax = 50;  // the command line and the widest parameter field
+constexpr int kKeyCtrlEnter = 10, kKeyEnter = 13, kKeyEscape = 27;
+constexpr char kAskWholeLine = 0x7F;
+constexpr char kAborted = 0x1B;
+
+// The run's command line: at most kComposedCommandMax characters (anything
+// longer could not be composed into a command anyway), plus the 8 characters
+// and NUL that a "~~" time field may write right after the last one.
+constexpr std::size_t kLineRoom = kComposedCommandMax + 1 + 8 + 1;
+
+// The answers of the last ask_parameters.
+char parameter_answers[kComposedCommandMax + 1] = {};
+
+// A record's text field as a string: up to its first NUL, at most N - 1
+// characters, so a field without its NUL never runs into the next one.
+template <std::size_t N>
+std::string field_text(const char (&field)[N]) {
+    const void* end = std::memchr(field, '\0', N - 1);
+    return std::string(field, end != nullptr ? static_cast<const char*>(end) - field : N - 1);
+}
+
+// Copies at most max characters of src and a NUL (dst has room for max + 1).
+void copy_text(char* dst, const char* src, std::size_t max) {
+    const std::size_t n = strnlen(src, max);
+    std::memcpy(dst, src, n);
+    dst[n] = '\0';
+}
+
+// Into the menu held in memory; cut to the field's 50 characters.
+void set_command_line(int index, const char* text) {
+    char(&field)[sizeof current_menu.command_line[0]] = current_menu.command_line[index];
+    std::memset(field, 0, sizeof field);
+    copy_text(field, text, sizeof field - 1);
+}
+
+bool ends_edit(int key) { return key == kKeyEnter || key == kKeyCtrlEnter || key == kKeyEscape; }
+
+// One edit in the prompts' window (rows 8-10, columns 5-75), repeated until
+// Enter, Ctrl-Enter or Escape; the buffer has room for width + 1 bytes.
+int edit_in_window(char* buffer, int width) {
+    int key = 0;
+    int row = 0, column = 0;
+    get_cursor(row, column);
+    do {
+        move_cursor(row, column);
+        key = edit_field(width, buffer, false, false, false, kFreeTextField, nullptr);
+    } while (!ends_edit(key));
+    return key;
+}
+
+// The composed command: path, a backslash unless the path is empty or ends
+// in one, the file name, then a blank and the command line when there is one.
+std::string compose(const std::string& path, const std::string& file, const char* line) {
+    std::string composed = path;
+    if (!path.empty() && path.back() != '\\') composed += '\\';
+    composed += file;
+    if (line[0] != '\0') {
+        composed += ' ';
+        composed += line;
+    }
+    return composed;
+}
+
+// A "X:" at the start of a text names drive X - 64 (A is 1); a lower-case
+// letter gives a number DOS does not have, and the check refuses it.
+int checked_drive(const std::string& text) {
+    if (text.size() < 2 || text[1] != ':') return 0;
+    return check_drive(static_cast<unsigned char>(text[0]) - 64);
+}
+
+}  // namespace
+
+const char* ask_parameters(char* text) {
+    if (std::strchr(text, '@') == nullptr) {
+        text[0] = kAskWholeLine;
+        text[1] = '\0';
+        return text;
+    }
+    char label[kFieldMax + 1 + 1] = {};
+    std::size_t label_length = 0;
+    std::string result;
+    bool found = false;
+    auto add_label = [&](char c) {
+        if (label_length + 1 < sizeof label) label[label_length++] = c;
+        label[label_length] = '\0';
+    };
+    std::size_t i = 0;
+    while (text[i] != '\0') {
+        if (text[i] == '\\' && text[i + 1] == '@') {
+            add_label('@');
+            i += 2;
+            continue;
+        }
+        add_label(text[i]);
+        ++i;
+        if (text[i] != '@') continue;
+
+        found = true;
+        ++i;
+        const bool quoted = text[i] == '"';
+        if (quoted) ++i;
+        int width = kFieldMax;
+        if (text[i] >= '0' && text[i] <= '9') {
+            width = 0;
+            // Any number of digits; above 50 is 50 (and the value stops
+            // growing there, so a long run of digits cannot overflow).
+            for (; text[i] >= '0' && text[i] <= '9'; ++i) width = std::min(width * 10 + (text[i] - '0'), kFieldMax + 1);
+            width = std::min(width, kFieldMax);
+        }
+        // A width of 0 is a field of no cells: it takes no characters, and
+        // Enter gives an empty answer (quotes and blank still added), which is
+        // what a menu's author who wrote "@0" can only have meant.
+        char title[1] = {'\0'};
+        const int handle = open_window(8, 5, 10, 75, title, colours.title_colour, colours.frame_colour,
+                                       colours.shadow_flag);
+        move_cursor(9, 7);
+        put_text(label, colours.prompt_colour);
+        paint_attribute(9, 7 + static_cast<int>(label_length), colours.input_colour, width);
+        move_cursor(9, 7 + static_cast<int>(label_length));
+        cursor_on();
+        char answer[kFieldMax + 1] = {};
+        const int key = edit_in_window(answer, width);
+        close_window(8, 5, 10, 75, handle);
+        cursor_off();
+        if (key == kKeyEscape) {
+            text[0] = kAborted;
+            return text;
+        }
+        const std::size_t adds = std::strlen(answer) + (quoted ? 2 : 0) + 1;
+        if (result.size() + adds > kComposedCommandMax) {
+            // Cut answers would run the program with other arguments than
+            // typed: the run is refused as if aborted, after saying why.
+            error_beep();
+            message_box(" Error ", "The answers do not fit in a command line");
+            text[0] = kAborted;
+            return text;
+        }
+        if (quoted) result += '"';
+        result += answer;
+        if (quoted) result += '"';
+        result += ' ';
+        label_length = 0;
+        label[0] = '\0';
+    }
+    if (found) {
+        std::memcpy(parameter_answers, result.c_str(), result.size() + 1);
+        return parameter_answers;
+    }
+    for (char* p = text; *p != '\0'; ++p)
+        if (p[0] == '\\' && p[1] == '@') *p = ' ';
+    return text;
+}
+
+int stuff_keyboard(const char* text) {
+    const std::size_t n = std::strlen(text);
+    if (n > kStuffedKeysMax) return -1;
+    flush_keys();
+    // Each byte goes in as the BIOS itself would see it: through segment 0,
+    // the low byte of slot k only, the scan-code bytes left as they are.
+    for (std::size_t k = 0; k < n; ++k)
+        pc::far_copy(1, pc::FarPointer::near(text + k),
+                     pc::FarPointer::machine(0, static_cast<std::uint16_t>(0x41E + 2 * k)));
+    const std::uint8_t head = 0x1E;
+    const auto tail = static_cast<std::uint8_t>(0x1E + 2 * n);
+    pc::far_copy(1, pc::FarPointer::near(&head), pc::FarPointer::machine(0, 0x41A));
+    pc::far_copy(1, pc::FarPointer::near(&tail), pc::FarPointer::machine(0, 0x41C));
+    return 0;
+}
+
+std::string batch_file_text(const char* working_directory, const char* composed, const std::string& menu_directory,
+                            bool pause, int menu_number) {
+    std::vector<std::string> lines;
+    lines.push_back(new_dos ? "@ECHO OFF" : "ECHO OFF");
+    lines.push_back("CLS");
+    if (working_directory[0] != '\0' && working_directory[1] == ':') lines.push_back(std::string(1, working_directory[0]) + ":");
+    lines.push_back(std::string("CD ") + working_directory);
+    std::string run;
+    if (std::strstr(composed, ".BAT") != nullptr) run = new_dos ? "CALL " : "COMMAND /C ";
+    lines.push_back(run + composed);
+    lines.push_back("CD " + menu_directory);
+    lines.push_back(menu_directory.substr(0, 1) + ":");
+    if (pause) lines.push_back("PAUSE");
+    std::string last = "DKV " + std::to_string(menu_number);
+    if (settings.log_enabled != 0) {
+        // The quoted command is only the text the menu program logs on the
+        // way back. A double quote inside it (a quoted answer) would end the
+        // quoting early and leave the rest of the command, redirections
+        // included, for the command processor to act on; it is written as
+        // a single quote instead.
+        std::string logged = composed;
+        for (char& c : logged)
+            if (c == '"') c = '\'';
+        last += " \"" + logged + "\"";
+    }
+    last += '\x1A';
+    lines.push_back(last);
+
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        text += lines[i];
+        if (i + 1 < lines.size()) text += "\r\n";
+    }
+    return text;
+}
+
+int SAFERUN(int index, int mode) {
+    cursor_off();
+    if (index < 0 || index >= kMaxSelections || (mode != Direct && mode != Batch)) return -1;
+
+    // 2. The selection's own password.
+    const std::string password = field_text(current_menu.password[index]);
+    if (!password.empty() && password_prompt(password.c_str()) != 0) {
+        if (settings.extended_log != 0)
+            write_log("SECURITY Password Failed: %s", field_text(current_menu.description[index]).c_str());
+        return -1;
+    }
+
+    // 3. Working copies; the command part and the window title.
+    const std::string working_directory = field_text(current_menu.working_directory[index]);
+    const std::string program_path = field_text(current_menu.program_path[index]);
+    const std::string file_name = field_text(current_menu.file_name[index]);
+    const std::string command_line = field_text(current_menu.command_line[index]);
+    const std::size_t caret = command_line.find('^');
+    char part[kLineRoom] = {};
+    copy_text(part, command_line.substr(0, caret).c_str(), kFieldMax);
+    char title[kFieldMax + 1] = {};
+    copy_text(title,
+                 caret == std::string::npos ? field_text(current_menu.description[index]).c_str()
+                                            : command_line.substr(caret + 1).c_str(),
+                 kFieldMax);
+    char saved[kFieldMax + 1] = {};
+    std::memcpy(saved, part, sizeof saved - 1);
+
+    // The run's command line: without the prompt, the whole text, caret and
+    // title included.
+    char line[kLineRoom] = {};
+    copy_text(line, command_line.c_str(), kFieldMax);
+
+    // 4. Parameters, or the whole command line.
+    if (current_menu.prompt_command_line[index] != 0) {
+        const char* asked = ask_parameters(part);
+        if (asked[0] == kAborted) return 0;
+        if (asked[0] == kAskWholeLine) {
+            std::memcpy(part, saved, sizeof saved);
+            const int handle = open_window(8, 5, 10, 75, title, colours.title_colour, colours.frame_colour,
+                                           colours.shadow_flag);
+            move_cursor(9, 7);
+            put_text("Command Line: ", colours.prompt_colour);
+            paint_attribute(9, 21, colours.input_colour, kFieldMax);
+            move_cursor(9, 21);
+            cursor_on();
+            const int key = edit_in_window(part, kFieldMax);
+            cursor_off();
+            close_window(8, 5, 10, 75, handle);
+            if (key == kKeyEscape) return 0;
+            set_command_line(index, part);
+            copy_text(line, part, kFieldMax);
+        } else {
+            copy_text(line, asked, kComposedCommandMax);
+            set_command_line(index, line);
+        }
+    }
+
+    // 5. The start time.
+    if (run_at_time(line, sizeof line) != 0) {
+        set_command_line(index, part);
+        return 0;
+    }
+    set_command_line(index, line);
+
+    // 6. The command, refused whole when the block could not hold it.
+    const std::string composed = compose(program_path, file_name, line);
+    if (composed.size() > kComposedCommandMax) {
+        error_beep();
+        message_box(" Error ", "Command too long to run: more than 119 characters");
+        return -1;
+    }
+
+    // 7. Drive checks: the working directory's drive, then the command's.
+    if (checked_drive(working_directory) != 0) return -1;
+    if (checked_drive(composed) != 0) return -1;
+
+    // 8. Direct commands start in the working directory.
+    if (mode == Direct && !working_directory.empty()) {
+        if (pc::dos_change_directory(working_directory) != 0) {
+            error_beep();
+            message_box(" Error ", "Un-Known directory! Staying in default directory");
+        } else if (working_directory[1] == ':') {
+            pc::dos_select_drive(static_cast<unsigned char>(working_directory[0]) - 'A');
+        }
+    }
+
+    // 9. The log line, an empty command included.
+    if (settings.log_enabled != 0) write_log("%s", composed.c_str());
+
+    // 10.
+    if (composed.empty()) return 0;
+
+    const bool pause = current_menu.pause_on_return[index] != 0;
+    if (mode == Direct) {
+        clear_screen(7);
+        move_cursor(0, 0);
+        cursor_on();
+        // Started by hand there is no block, and the command goes nowhere,
+        // as before: the launcher is the one that runs commands.
+        handoff_write_command(composed.c_str(), pause);
+        set_border_colour(0);
+        pc::exit_program(current_menu.menu_number);
+    }
+
+    // 12. Batch. The name and a carriage return must fit in the keyboard
+    // buffer; a longer DKVBAT name is refused here, before any file is
+    // written, since half a name typed would run some other command.
+    const std::string typed = bare_batch_name + "\r";
+    if (typed.size() > kStuffedKeysMax) {
+        error_beep();
+        message_box(" Error ", "Batch file name longer than 14 characters");
+        return -1;
+    }
+    // The current directory is held whole (DOS's 66-byte buffer would cut a
+    // deep host directory, and the batch file would come back elsewhere).
+    const std::string menu_directory = pc::dos_getcwd();
+    const std::string text =
+        batch_file_text(working_directory.c_str(), composed.c_str(), menu_directory, pause, current_menu.menu_number);
+    // Binary: the bytes are exactly the table's, CR LF and the final 0x1A.
+    std::FILE* file = pc::dos_fopen(batch_file_path, "wb");
+    bool written = file != nullptr;
+    if (file != nullptr) {
+        written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+        written = std::fclose(file) == 0 && written;
+    }
+    if (!written) {
+        error_beep();
+        message_box(" Error ", "Error creating batch file in SAFERUN()");
+        message_box(" Error ", batch_file_path.c_str());
+        return -1;
+    }
+    clear_screen(7);
+    move_cursor(0, 0);
+    flush_keys();
+    stuff_keyboard(typed.c_str());
+    cursor_on();
+    set_border_colour(0);
+    pc::exit_program(255);
+}

@@ -1,0 +1,48 @@
+// The machine session: how every program of ours starts. Machine memory is a
+// shared mapping of a file that outlives each program, as a PC's memory
+// outlives the programs that run on it, so the hand-off block, the keystrokes
+// left in the BIOS keyboard buffer and the DOS drive and directory pass from
+// one program to the next. The PC_SESSION environment variable names the
+// file; the session's first program creates it and serves as the command
+// processor that runs what the others leave typed.
+//
+// Mapping memory is machine_memory.cpp's, booting machine.cpp's, the
+// backends terminal_backend.cpp's and console_backend.cpp's; the command
+// processor's loop over the keyboard lines is command/'s, passed in, since
+// the PC layer cannot depend on it.
+#pragma once
+
+#include <string>
+
+namespace pc {
+
+// The environment variable that names the session's mapping file.
+inline constexpr const char* kSessionVariable = "PC_SESSION";
+
+enum class BackendKind {
+    Terminal,  // the program draws on the screen (dormek.ovl)
+    Console,   // the program writes lines only (dkv, convdat, command.com)
+};
+
+// What the session's command processor does once its first command ended:
+// runs the command lines waiting in the BIOS keyboard buffer, one after the
+// other, and returns the final exit status. first_status is the first
+// command's, the answer when no line waits.
+using SessionCommands = int (*)(int first_status);
+
+// The entry of every program of ours. Inside a session (PC_SESSION names a
+// live session file) it maps that memory, installs the backend and returns:
+// the program then runs as it would on a PC that other programs used before
+// it. Outside one it never returns: it creates the session (an owner-only
+// file in $XDG_RUNTIME_DIR, else /tmp), boots the machine, sets PC_SESSION
+// and COMSPEC (the command.com beside this program's file), runs this same
+// program file (/proc/self/exe, not looked up again) with argv[1..] as the
+// first command, then next_commands, removes the file and exits with the
+// last status.
+void start_machine(int argc, char** argv, BackendKind kind, SessionCommands next_commands);
+
+// The session file this process mapped, empty when none (tests, or a
+// machine booted directly).
+const std::string& session_file();
+
+}  // namespace pc
