@@ -210,6 +210,8 @@ int launcher_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
     pc::write_byte(s.block.segment, s.block.offset, 0);
     char address[16];
     std::snprintf(address, sizeof address, "%04X:%04X", s.block.segment, s.block.offset);
+    // The menu number goes to the menu program as it was typed: that program
+    // reads it, and shows menu 0 for anything that is not one of its menus.
     std::string menu_number = (argc >= 2 && argv[1][0] != '\0') ? argv[1] : "-1";
 
     int d = 0;

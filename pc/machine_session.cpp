@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -42,6 +43,7 @@ struct SessionArea {
 static_assert(std::is_trivially_copyable_v<SessionArea>);
 static_assert(sizeof(SessionArea) <= kSessionAreaSize);
 
+// The file this process mapped (or created), for PC_SESSION.
 std::string g_session_file;
 
 // Where the file is removed from when the session host dies of a signal:
@@ -192,8 +194,6 @@ void set_comspec(const std::string& own) {
 }
 
 }  // namespace
-
-const std::string& session_file() { return g_session_file; }
 
 void start_machine(int argc, char** argv, BackendKind kind, SessionCommands next_commands) {
     if (const char* path = std::getenv(kSessionVariable); path != nullptr && path[0] != '\0') {

@@ -12,8 +12,6 @@
 // the PC layer cannot depend on it.
 #pragma once
 
-#include <string>
-
 namespace pc {
 
 // The environment variable that names the session's mapping file.
@@ -40,9 +38,5 @@ using SessionCommands = int (*)(int first_status);
 // first command, then next_commands, removes the file and exits with the
 // last status.
 void start_machine(int argc, char** argv, BackendKind kind, SessionCommands next_commands);
-
-// The session file this process mapped, empty when none (tests, or a
-// machine booted directly).
-const std::string& session_file();
 
 }  // namespace pc

@@ -150,7 +150,6 @@ void send_now(const char* sequence) {
 
 void present_screen();
 void start_mouse(bool wanted);
-void prepare_restore_bytes();
 
 void give_back_terminal() {
     if (!g_term.taken) return;
@@ -184,13 +183,16 @@ void reclaim_after_child() {
     reset_prog_mode();
     g_term.taken = true;
     keypad(stdscr, TRUE);
-    start_mouse(g_term.mouse_wanted);
-    prepare_restore_bytes();
-    g_taken_for_signals = 1;
     g_term.repaint_whole = true;
     g_term.cursor_setting = -1;
     g_term.mouse_cell_known = false;
+    // The first update resumes ncurses's own terminal state (the alternate
+    // screen and its mouse mode); any-motion tracking is ours and goes on
+    // after it, or ncurses's button-only mode would replace it.
     present_screen();
+    start_mouse(g_term.mouse_wanted);
+    prepare_restore_bytes();
+    g_taken_for_signals = 1;
 }
 
 extern "C" void give_back_on_signal(int signal_number) {

@@ -71,6 +71,9 @@ TEST_F(DosExec, ArgumentsArriveAsGivenAndTheDirectoryIsDossCurrentOne) {
     EXPECT_EQ(tree.read("report.txt"), tree.path("Work/Deeper") + "\n[a b]\n[$(x)]\n[]\n[;&`]\n");
     // The display was brought up to date before the child wrote on it.
     EXPECT_GT(scripted().presents(), presents);
+    // The terminal was handed to the child once and taken back after it.
+    EXPECT_EQ(scripted().terminal_releases(), 1);
+    EXPECT_FALSE(scripted().terminal_released());
 }
 
 TEST_F(DosExec, ChildGetsPathInHostForm) {

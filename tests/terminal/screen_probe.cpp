@@ -14,12 +14,18 @@
 //               colour runs); every other key is ignored
 //     --cursor  the cursor stays shown at the probe's cursor cell; without
 //               it the cursor is hidden
+//     --child   'c' runs a child program on the terminal (/usr/bin/head -n 1,
+//               which reads one line) through pc::dos_exec, the way the menu
+//               program hands the terminal to the DOS shell
 //   'q' ends the program with status 0.
 #include <cstdio>
 #include <cstring>
 
 #include "menu/screen/keyboard.h"
 #include "menu/screen/video.h"
+#include <string>
+
+#include "pc/dos_exec.h"
 #include "pc/machine.h"
 #include "pc/terminal_backend.h"
 #include "tests/terminal/screen_probe_layout.h"
@@ -29,6 +35,7 @@ namespace {
 struct ProbeState {
     bool bench = false;
     bool show_cursor = false;
+    bool child = false;  // --child
     unsigned events = 0;
     int bar = 0;                // list item under the highlight bar
     unsigned repaints = 0;
@@ -149,6 +156,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], probe::kBenchOption) == 0) s.bench = true;
         else if (std::strcmp(argv[i], probe::kCursorOption) == 0) s.show_cursor = true;
+        else if (std::strcmp(argv[i], probe::kChildOption) == 0) s.child = true;
         else {
             std::fprintf(stderr, "usage: screen_probe [--bench] [--cursor]\n");
             return 2;
@@ -174,6 +182,11 @@ int main(int argc, char** argv) {
             continue;
         }
         if (kind == 0 && code == 'q') pc::exit_program(0);
+        if (s.child && kind == 0 && code == 'c') {
+            const std::string args[] = {"-n", "1"};
+            pc::dos_exec("C:\\usr\\bin\\head", args);
+            continue;
+        }
         if (s.bench) {
             if (kind != 0) continue;
             if (code == 'b') move_bar(s);

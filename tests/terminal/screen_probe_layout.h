@@ -18,6 +18,7 @@ inline constexpr int kColumns = 80;
 // Command-line options of the probe.
 inline constexpr const char* kBenchOption = "--bench";    // no echo rows; 'b' and 'r'/'R' act
 inline constexpr const char* kCursorOption = "--cursor";  // leave the cursor shown at kCursorRow/Column
+inline constexpr const char* kChildOption = "--child";    // 'c' runs a child program on the terminal
 
 // The frames: one window per frame set, corners at these bounds.
 struct FrameSample {
