@@ -16,6 +16,10 @@ inline constexpr std::uint16_t kKeyboardHead = 0x1A;     // word: offset (from 0
 inline constexpr std::uint16_t kKeyboardTail = 0x1C;     // word: offset of the next free slot
 inline constexpr std::uint16_t kKeyboardBufferStart = 0x1E;  // 16 word slots 1Eh..3Dh
 inline constexpr std::uint16_t kKeyboardBufferEnd = 0x3E;    // one past the last slot
+// Keys the buffer holds at most: one slot stays free, so that head == tail
+// means empty.
+inline constexpr int kKeyboardBufferKeys = (kKeyboardBufferEnd - kKeyboardBufferStart) / 2 - 1;
+static_assert(kKeyboardBufferKeys == 15);
 inline constexpr std::uint16_t kVideoMode = 0x49;        // byte: current video mode
 inline constexpr std::uint16_t kColumns = 0x4A;          // word: text columns
 inline constexpr std::uint16_t kRegenLength = 0x4C;      // word: bytes per video page

@@ -53,15 +53,22 @@ public:
                          .tv_nsec = static_cast<long>((micros % 1'000'000) * 1000)};
         const int ready = ppoll(&fd, 1, &timeout, nullptr);
         if (ready <= 0) return true;
-        unsigned char bytes[32];
-        const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+        // Only as many bytes as the BIOS buffer has room for: the rest of a
+        // fast burst stays in the terminal's input for a later poll rather
+        // than being lost.
+        const int room = bda::kKeyboardBufferKeys - keyboard_count();
+        if (room <= 0) {
+            if (may_wait) sleep_until_next_host_tick();
+            return true;
+        }
+        unsigned char bytes[bda::kKeyboardBufferKeys];
+        const ssize_t n = read(STDIN_FILENO, bytes, static_cast<std::size_t>(room));
         if (n <= 0) {
             // End of input or a hung-up terminal: no key will ever come, so
             // the wait becomes a sleep, never a spin.
             if (may_wait) sleep_until_next_host_tick();
             return true;
         }
-        // A full BIOS buffer drops the rest, as a PC does.
         for (ssize_t i = 0; i < n; ++i) {
             const BiosKey key = key_for_character(bytes[i]);
             keyboard_push(key.scan, key.character);

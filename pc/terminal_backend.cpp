@@ -359,17 +359,21 @@ void take_key_code(int code) {
         case KEY_MOUSE: take_mouse_report(); return;
         default: break;
     }
-    // A full BIOS buffer drops the key, as a PC does.
     if (const std::optional<BiosKey> key = bios_key_for_code(code, g_term.named))
         keyboard_push(key->scan, key->character);
 }
 
-// Moves everything waiting into the machine; returns how many inputs ncurses
-// delivered (keys, mouse reports, resizes).
+// Moves what is waiting into the machine, as much as the BIOS buffer takes;
+// returns how many inputs ncurses delivered (keys, mouse reports, resizes).
+// A terminal hands over a pasted or quickly typed text in one burst, far
+// faster than a PC keyboard: what the 15 slots cannot take stays in the
+// terminal's input and comes at a later poll, once the program has read
+// keys, instead of being lost.
 int drain_input() {
     if (!g_term.taken) return 0;
     int inputs = 0;
     for (;;) {
+        if (keyboard_count() >= bda::kKeyboardBufferKeys) break;
         wint_t c = 0;
         const int kind = wget_wch(stdscr, &c);
         if (kind == ERR) break;
