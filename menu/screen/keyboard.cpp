@@ -105,7 +105,7 @@ int field_key() {
                 // is back as it was when the shell returns.
                 if (help_context == 1 || help_context == 2) dos_shell();
                 break;
-            case scan::kF9:  // batch-file edit: comes with the DOS command hooks
+            case scan::kF9:  // batch-file edit: needs the selection editor's editor command
             default: break;  // F2-F8 are reserved and do nothing
         }
         return -static_cast<int>(code);
