@@ -147,7 +147,9 @@ TEST(TerminalKeys, NamedKeysAreFoundWithOrWithoutTheirTerminfoNames) {
             EXPECT_EQ(key_defined(kNamedKeys[i].xterm_sequence), named.codes[i]);
             EXPECT_EQ(bios_key_for_code(named.codes[i], named), kNamedKeys[i].bios);
             for (std::size_t j = 0; j < i; ++j) EXPECT_NE(named.codes[i], named.codes[j]);
-            if (const char* name = keyname(named.codes[i])) EXPECT_STREQ(name, kNamedKeys[i].capability);
+            if (const char* name = keyname(named.codes[i])) {
+                EXPECT_STREQ(name, kNamedKeys[i].capability);
+            }
         }
     }
 }
