@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "menu/data/menu_file_format.h"
+#include "tests/support/menu_file_fixture.h"
 #include "tests/support/pty_terminal.h"
 
 namespace {
@@ -54,26 +55,8 @@ fs::path own_directory() {
 
 // One selection: kind, program file and its command line, no working directory.
 void write_menu(const fs::path& file, std::int16_t kind, const char* program, const char* line) {
-    MenuFileHeader header{};
-    std::strcpy(header.billboard, "BENCH");
-    header.record_count = 1;
-    header.menu_count = 1;
-    header.clock_mode = -1;
-    header.mouse_sensitivity = 3;
-    std::strcpy(header.editor_name, "EDLIN");
-    MenuRecord menu{};
-    std::strcpy(menu.title, " ROUND TRIP ");
-    const std::uint8_t colours[10] = {0xC5, 0xC5, 0x1E, 0x17, 0x71, 0x14, 0x71, 0x1F, 0x19, 0};
-    std::memcpy(&menu.shadow_flag, colours, sizeof colours);
-    std::strcpy(menu.description[0], "Run It");
-    std::strcpy(menu.program_path[0], "C:\\usr\\bin");
-    std::strcpy(menu.file_name[0], program);
-    std::strcpy(menu.command_line[0], line);
-    menu.kind[0] = kind;
-    menu.selection_count = 1;
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(&header), sizeof header);
-    out.write(reinterpret_cast<const char*>(&menu), sizeof menu);
+    const menu_fixture::Entry entry{"Run It", kind, "C:\\usr\\bin", program, line};
+    menu_fixture::write_menu_file(file, {"BENCH", " ROUND TRIP ", 3}, std::span(&entry, 1));
 }
 
 struct Run {

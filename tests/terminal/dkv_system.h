@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "menu/data/menu_file_format.h"
+#include "tests/support/menu_file_fixture.h"
 #include "tests/support/pty_terminal.h"
 
 namespace dkvtest {
@@ -68,36 +69,13 @@ struct Selection {
     bool prompt = false;  // "Prompt for Cmdln"
 };
 
-// work: the working directory of every selection; empty for none. Record
-// texts are copied with their NUL and must fit their fields.
+// work: the working directory of every selection; empty for none.
 inline void write_menu(const fs::path& file, std::span<const Selection> selections, const std::string& work) {
-    MenuFileHeader header{};
-    std::strcpy(header.billboard, "SESSION");
-    header.record_count = 1;
-    header.menu_count = 1;
-    header.clock_mode = -1;
-    header.mouse_sensitivity = 3;
-    std::strcpy(header.editor_name, "EDLIN");
-    MenuRecord menu{};
-    std::strcpy(menu.title, " SESSION TEST ");
-    const std::uint8_t colours[10] = {0xC5, 0xC5, 0x1E, 0x17, 0x71, 0x14, 0x71, 0x1F, 0x19, 0};
-    std::memcpy(&menu.shadow_flag, colours, sizeof colours);
-    int i = 0;
-    for (const Selection& s : selections) {
-        std::strcpy(menu.description[i], s.description);
-        std::strcpy(menu.file_name[i], s.file_name);
-        std::strcpy(menu.program_path[i], s.program_path);
-        std::strcpy(menu.working_directory[i], work.c_str());
-        std::strcpy(menu.command_line[i], s.command_line);
-        menu.pause_on_return[i] = s.pause ? 0xFF : 0;
-        menu.prompt_command_line[i] = s.prompt ? 0xFF : 0;
-        menu.kind[i] = s.kind;
-        ++i;
-    }
-    menu.selection_count = static_cast<std::int16_t>(i);
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(&header), sizeof header);
-    out.write(reinterpret_cast<const char*>(&menu), sizeof menu);
+    std::vector<menu_fixture::Entry> entries;
+    for (const Selection& s : selections)
+        entries.push_back({s.description, s.kind, s.program_path, s.file_name, s.command_line, work.c_str(), s.pause,
+                           s.prompt});
+    menu_fixture::write_menu_file(file, {"SESSION", " SESSION TEST ", 3}, entries);
 }
 
 // A run of the system: a menu directory with DORMEK.DAT, a working

@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include "menu/data/menu_file_format.h"
+#include "tests/support/menu_file_fixture.h"
 #include "tests/support/pty_terminal.h"
 
 namespace {
@@ -173,27 +174,9 @@ TEST(FirstRun, CreatesTheMenuFileShowsTheMainMenuAndEndsWith255) {
 // A menu file with three selections and mouse sensitivity 1: each third
 // report of motion in one direction that the program sees moves the bar.
 void write_three_selection_menu(const std::filesystem::path& file) {
-    MenuFileHeader header{};
-    std::strcpy(header.billboard, "MOUSE TEST");
-    header.record_count = 1;
-    header.menu_count = 1;
-    header.clock_mode = -1;
-    header.mouse_sensitivity = 1;
-    std::strcpy(header.editor_name, "EDLIN");
-    MenuRecord menu{};
-    std::strcpy(menu.title, " MAIN MENU ");
-    menu.selection_count = 3;
-    const std::uint8_t colours[10] = {0xC5, 0xC5, 0x1E, 0x17, 0x71, 0x14, 0x71, 0x1F, 0x19, 0};
-    std::memcpy(&menu.shadow_flag, colours, sizeof colours);
-    const char* const descriptions[3] = {"Alpha", "Beta", "* SYSTEM INFORMATION *"};
-    const std::int16_t kinds[3] = {Direct, Direct, Information};
-    for (int i = 0; i < 3; ++i) {
-        std::strcpy(menu.description[i], descriptions[i]);
-        menu.kind[i] = kinds[i];
-    }
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(&header), sizeof header);
-    out.write(reinterpret_cast<const char*>(&menu), sizeof menu);
+    constexpr menu_fixture::Entry kEntries[] = {
+        {"Alpha", Direct}, {"Beta", Direct}, {"* SYSTEM INFORMATION *", Information}};
+    menu_fixture::write_menu_file(file, {"MOUSE TEST", " MAIN MENU ", 1}, kEntries);
 }
 
 TEST(FirstRun, MouseMovesTheBarWithTheSensitivityAndTheLeftButtonChooses) {
