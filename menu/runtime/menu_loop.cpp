@@ -157,15 +157,17 @@ char upper(std::uint16_t code) {
 // character or as an extended key, so 'P', ' ', 'H', ';', '\r', 27, 'R' and
 // 'w' do what Down, Space, Up, F1, Enter, Esc, Insert and Ctrl+Home do.
 enum ListKey : std::uint16_t {
-    kKeyDown = 0x50,
-    kKeySpace = 0x20,
-    kKeyUp = 0x48,
-    kKeyF1 = 0x3B,
-    kKeyEnter = 0x0D,
+    kKeyDown = scan::kDown,
+    kKeySpace = ' ',
+    kKeyUp = scan::kUp,
+    kKeyF1 = scan::kF1,
+    kKeyEnter = '\r',
     kKeyEsc = 0x1B,
-    kKeyInsert = 0x52,
-    kKeyCtrlHome = 0x77,
+    kKeyInsert = scan::kIns,
+    kKeyCtrlHome = scan::kCtrlHome,
 };
+static_assert(kKeyDown == 'P' && kKeyUp == 'H' && kKeyF1 == ';' && kKeyInsert == 'R' && kKeyCtrlHome == 'w',
+              "the code-only rule: these scan codes are also these characters");
 
 constexpr int kMenuHelpTopic = 15;  // " Menu Help "
 
