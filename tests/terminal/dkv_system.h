@@ -26,6 +26,7 @@
 #include "menu/data/menu_file_format.h"
 #include "tests/support/menu_file_fixture.h"
 #include "tests/support/pty_terminal.h"
+#include "tests/support/temp_directory.h"
 
 namespace dkvtest {
 
@@ -37,19 +38,7 @@ using termtest::PtyTerminal;
 inline constexpr Millis kWait{10000};  // bounds each wait for the programs; nothing is timed
 inline constexpr const char* kTitle = "┤ SESSION TEST ├";
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char pattern[] = "/tmp/dkv_system.XXXXXX";
-        if (mkdtemp(pattern) != nullptr) path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-};
+using test_support::TempDir;
 
 // The DOS form of a host path on C:, which is the host root.
 inline std::string dos_path(const fs::path& p) {

@@ -30,6 +30,7 @@
 #include "menu/data/menu_file_format.h"
 #include "tests/support/menu_file_fixture.h"
 #include "tests/support/pty_terminal.h"
+#include "tests/support/temp_directory.h"
 
 namespace {
 
@@ -40,17 +41,7 @@ using termtest::PtyTerminal;
 constexpr Millis kWait{8000};  // bounds each wait for the program; nothing is timed
 
 // A directory of its own for each run, removed afterwards.
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        char pattern[] = "/tmp/first_run_test.XXXXXX";
-        if (mkdtemp(pattern) != nullptr) path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-};
+using test_support::TempDir;
 
 LaunchOptions menu_program(const TempDir& dir) {
     LaunchOptions o;

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -40,6 +41,7 @@
 #include "pc/scripted_backend.h"
 #include "pc/screen_view.h"
 #include "pc/services.h"
+#include "tests/support/temp_directory.h"
 #include "tests/menu/runtime/fixtures/launcher_block.h"
 
 // The cases name only the selection fields they care about; the rest keep
@@ -126,11 +128,9 @@ void watch_fields(const FieldEdit& e) {
 class RunSelection : public testing::Test {
 protected:
     void SetUp() override {
-        old_dir_ = std::filesystem::current_path();
-        char pattern[] = "/tmp/run_selection_test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        std::filesystem::current_path(dir_);
+        work_.emplace("run_selection_test");
+        ASSERT_FALSE(work_->path.empty());
+        dir_ = work_->path;
         boot();
     }
     void TearDown() override {
@@ -138,8 +138,7 @@ protected:
         reset_video_state();
         reset_startup();
         pc::shutdown();
-        std::filesystem::current_path(old_dir_);
-        std::filesystem::remove_all(dir_);
+        work_.reset();
     }
     void boot() {
         pc::boot_scripted(pc::MachineProfile{});
@@ -181,7 +180,7 @@ protected:
     }
 
     menu_test::LauncherBlock block_;
-    std::filesystem::path old_dir_;
+    std::optional<test_support::ScopedWorkingDirectory> work_;
     std::filesystem::path dir_;
 };
 

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -42,6 +43,7 @@
 #include "pc/scripted_backend.h"
 #include "pc/screen_view.h"
 #include "pc/services.h"
+#include "tests/support/temp_directory.h"
 
 namespace {
 
@@ -147,19 +149,16 @@ std::vector<std::string> log_messages() {
 class MenuLoop : public testing::Test {
 protected:
     void SetUp() override {
-        old_dir_ = std::filesystem::current_path();
-        char pattern[] = "/tmp/menu_loop_test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        std::filesystem::current_path(dir_);
+        work_.emplace("menu_loop_test");
+        ASSERT_FALSE(work_->path.empty());
+        dir_ = work_->path;
         boot();
     }
     void TearDown() override {
         reset_video_state();
         reset_startup();
         pc::shutdown();
-        std::filesystem::current_path(old_dir_);
-        std::filesystem::remove_all(dir_);
+        work_.reset();
     }
 
     static void boot(const pc::MachineProfile& profile = pc::MachineProfile{}) {
@@ -217,7 +216,7 @@ protected:
         }
     }
 
-    std::filesystem::path old_dir_;
+    std::optional<test_support::ScopedWorkingDirectory> work_;
     std::filesystem::path dir_;
 };
 
