@@ -19,6 +19,7 @@
 #include "pc/machine.h"
 
 std::string menu_file_path = "DORMEK.DAT";
+MenuFileState menu_file_state;
 
 namespace {
 
@@ -77,9 +78,24 @@ bool written(std::FILE* f, const void* data, std::size_t size) {
     return std::fwrite(data, size, 1, f) == 1 && std::fflush(f) == 0;
 }
 
+// Every routine that writes the file asks this first, before it opens
+// anything, so no later caller can save the stand-in default menu (or the
+// header that came with it) over the records the file still holds. The
+// refusal is said, unlike a file that will not open: the user is looking at
+// a menu that seems to work, and a change that silently went nowhere would
+// be lost without a word.
+bool writes_refused() {
+    if (!menu_file_state.default_menu_in_memory) return false;
+    beep_error("The menu file could not be read; nothing was written");
+    return true;
+}
+
 }  // namespace
 
-void reset_menu_file() { menu_file_path = "DORMEK.DAT"; }
+void reset_menu_file() {
+    menu_file_path = "DORMEK.DAT";
+    menu_file_state = MenuFileState{};
+}
 
 MenuFileHeader default_menu_header() {
     MenuFileHeader h{};
@@ -121,6 +137,9 @@ void build_default_menu_file() {
 }
 
 void create_menu_file() {
+    // The fallback is only ever taken over a file that exists, and "w+b"
+    // would empty it: start-up goes on with what it holds in memory.
+    if (writes_refused()) return;
     char title[] = " No Menu File ";
     if (ask_yes_no(title, "Can not locate DORMEK's files, create them? ") != 'Y') {
         clear_screen(7);
@@ -221,6 +240,7 @@ int read_menu(std::int16_t n, std::int16_t redraw) {
     }
     make_record_safe(record, n);
     current_menu = record;
+    menu_file_state.default_menu_in_memory = false;
     bool changed = load_colour_slots(current_menu);
     if (current_menu.fill_string[0] != '\0') changed = true;
     if (changed && redraw != 0) draw_menu_screen();
@@ -228,6 +248,7 @@ int read_menu(std::int16_t n, std::int16_t redraw) {
 }
 
 int UPDATE_MENU(std::int16_t n) {
+    if (writes_refused()) return -1;
     std::FILE* f = pc::dos_fopen(menu_file_path, "r+b");
     if (f == nullptr) return -1;
     if (std::fseek(f, menu_offset(n), SEEK_SET) != 0) {
@@ -245,6 +266,7 @@ int UPDATE_MENU(std::int16_t n) {
 }
 
 int UPDATE_HEAD() {
+    if (writes_refused()) return -1;
     std::FILE* f = pc::dos_fopen(menu_file_path, "r+b");
     if (f == nullptr) return -1;
     if (std::fseek(f, 0, SEEK_SET) != 0) {

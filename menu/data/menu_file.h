@@ -20,7 +20,23 @@
 // current directory or along PATH, else the bare name.
 extern std::string menu_file_path;
 
-// Back to the bare default name. For tests.
+// What menu file access remembers between calls besides the path.
+struct MenuFileState {
+    // On while the current menu is the default main menu that start-up put
+    // in memory because neither the start menu nor menu 0 could be read from
+    // an existing file. The file then still holds the user's menus (perhaps
+    // only cut short, or on a drive that came back late), and nothing built
+    // in memory may go over them: every write of a record or of the header
+    // is refused while it is on. Start-up sets it where it takes that
+    // fallback; the next menu read whole from the file clears it, since the
+    // current menu is then the file's own again. A file that could not be
+    // created at the first start leaves it off: there is nothing to protect,
+    // and the writes fail quietly on their own.
+    bool default_menu_in_memory = false;
+};
+extern MenuFileState menu_file_state;
+
+// Back to the bare default name and the state above as it starts. For tests.
 void reset_menu_file();
 
 // The byte offset of menu n.
@@ -37,7 +53,8 @@ MenuRecord default_main_menu(bool monochrome);
 void build_default_menu_file();
 
 // First start: asks whether to create the file and writes it, or ends the
-// program with status 255 when the user declines.
+// program with status 255 when the user declines. Refused with a box, and
+// nothing asked, while menu_file_state.default_menu_in_memory is on.
 void create_menu_file();
 // Reads the header into menu_header, or ends the program with status 255
 // after "Error Reading menu file!" when the file cannot be opened.
@@ -46,7 +63,9 @@ void load_header();
 // redraws the screen when redraw is non-zero and the colours changed or the
 // menu has a fill string. 0, or -1 with current_menu unchanged.
 int read_menu(std::int16_t n, std::int16_t redraw);
-// Writes current_menu to record n / menu_header at offset 0. 0 or -1.
+// Writes current_menu to record n / menu_header at offset 0. 0 or -1;
+// -1 after a box, and the file untouched, while
+// menu_file_state.default_menu_in_memory is on.
 int UPDATE_MENU(std::int16_t n);
 int UPDATE_HEAD();
 

@@ -108,7 +108,8 @@ enum SelectionKind : std::int16_t {
 };
 
 // The one header and the one menu record the menu program holds for its
-// whole run; every Part works on these copies and writes them back itself.
+// whole run; every screen and action works on these copies, and each one
+// that changes them writes them back itself.
 // Zero until the header and a menu are read.
 extern MenuFileHeader menu_header;
 extern MenuRecord current_menu;

@@ -1,5 +1,6 @@
 // Running a selection (SAFERUN): the selection's password, the parameter and
-// command-line prompts, the composed command and its limits, the drive
+// command-line prompts, the composed command and its limits (its length, and
+// no control characters in it or in the working directory), the drive
 // checks, the working directory, the log line, and the two hand-overs: a
 // Direct command written into the launcher's block, or a Batch file whose
 // name is typed into the BIOS keyboard buffer for the command processor.
@@ -13,9 +14,11 @@
 // menu file never does.
 #include "menu/launch/run_selection.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "menu/data/menu_file_format.h"
@@ -98,6 +101,32 @@ std::string compose(const std::string& path, const std::string& file, const char
         composed += line;
     }
     return composed;
+}
+
+// A byte below 32, or 127. In the batch file a CR or LF would start a line of
+// its own that the command processor runs, and a 0x1A would end the file
+// before the line that starts the launcher again; in the launcher's command
+// they are bytes no typed command line holds. The field editor cannot enter
+// them, so only a crafted or converted menu file brings them here.
+bool holds_control_character(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 32 || byte == 127;
+    });
+}
+
+// Refuses the run when the text holds a control character, with a box that
+// names the field: the menu's author then knows which one to mend, and a
+// field's name keeps the message to one short line. The bytes themselves are
+// not shown: the box would draw them as code page 437 glyphs (a CR is a
+// musical note), which say less than the field's name does.
+bool refused_for_control_character(const char* field, std::string_view text) {
+    if (!holds_control_character(text)) return false;
+    char message[64];
+    std::snprintf(message, sizeof message, "Not run: a control character in the %s", field);
+    error_beep();
+    message_box(" Error ", message);
+    return true;
 }
 
 // A "X:" at the start of a text names drive X - 64 (A is 1); a lower-case
@@ -270,6 +299,14 @@ int SAFERUN(int index, int mode) {
     char saved[kFieldMax + 1] = {};
     std::memcpy(saved, part, sizeof saved - 1);
 
+    // The fields that reach the batch file or the block as they stand are
+    // refused before any prompt asks for something that could not run. The
+    // command line is checked once the prompts have made it (below).
+    if (refused_for_control_character("working directory", working_directory) ||
+        refused_for_control_character("program path", program_path) ||
+        refused_for_control_character("file name", file_name))
+        return -1;
+
     // The run's command line: without the prompt, the whole text, caret and
     // title included.
     char line[kLineRoom] = {};
@@ -299,6 +336,14 @@ int SAFERUN(int index, int mode) {
             set_command_line(index, line);
         }
     }
+
+    // The command line as the prompts left it, up to its first tilde: all of
+    // it that run_at_time keeps (it cuts the line there), so with the three
+    // fields above every byte of the composed command has been checked before
+    // anything is logged, written or handed over. Checked before the wait, so
+    // a run that cannot go ahead does not keep the user waiting for its time.
+    const std::string_view kept_line(line, std::strcspn(line, "~"));
+    if (refused_for_control_character("command line", kept_line)) return -1;
 
     // 5. The start time.
     if (run_at_time(line, sizeof line) != 0) {

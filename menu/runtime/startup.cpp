@@ -97,11 +97,13 @@ void read_first_menu(const char* argument) {
     if (n != 0 && read_menu(0, 0) == 0) return;
     // Not even the main menu can be read (a file cut short, say): read_menu
     // has said so, and the menu program goes on with the default main menu
-    // in memory, as after a file that could not be created. The file stays
-    // as it is until a change is saved, which writes the record afresh.
+    // in memory, as after a file that could not be created. The file still
+    // holds the user's menus, so every write is refused from here on (see
+    // MenuFileState) until a menu is read from it whole.
     const MenuFileHeader header = menu_header;
     build_default_menu_file();
     menu_header = header;
+    menu_file_state.default_menu_in_memory = true;
 }
 
 }  // namespace

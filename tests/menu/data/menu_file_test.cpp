@@ -37,6 +37,21 @@ protected:
     static std::string record_bytes(const std::string& file, int n) {
         return file.substr(static_cast<std::size_t>(menu_offset(static_cast<std::int16_t>(n))), sizeof(MenuRecord));
     }
+    // Start-up on a file of three menus cut short inside menu 0, asked for
+    // menu 2: neither it nor menu 0 reads (a box each), and the default main
+    // menu stands in. The file's bytes, for comparing.
+    std::string start_on_unreadable_menus() {
+        const std::string damaged =
+            menu_file_bytes(header_for(3), {numbered_menu(0)}).substr(0, sizeof(MenuFileHeader) + 1000);
+        write_file("DORMEK.DAT", damaged);
+        script().key(keys::kEnter).key(keys::kEnter);
+        const menu_test::Outcome started = run({"2"});
+        EXPECT_FALSE(started.script_ran_out);
+        EXPECT_FALSE(started.status.has_value());
+        EXPECT_STREQ(current_menu.title, " MAIN MENU ") << "not the default main menu";
+        script().clear_tones();
+        return damaged;
+    }
     // Every text field of a record and of the header ends inside its field.
     static void expect_terminated(const MenuRecord& r, const MenuFileHeader& h) {
         EXPECT_NE(std::memchr(h.billboard, 0, sizeof h.billboard), nullptr);
@@ -173,6 +188,69 @@ TEST_F(MenuFile, AReadOnlyFileKeepsReadingAndRefusesEveryWriteSilently) {
     EXPECT_FALSE(shown.has_value()) << *shown;
     EXPECT_TRUE(script().tones().empty());
     EXPECT_EQ(read_file("DORMEK.DAT"), before);
+}
+
+// The default main menu in memory stands in for menus the file still holds:
+// every way of writing the file is refused with a beep and a box, and the
+// file keeps every byte. Each write is tried once to see the box and once
+// with a key for it.
+TEST_F(MenuFile, NoWriteReachesAFileWhoseMenusCouldNotBeRead) {
+    const std::string damaged = start_on_unreadable_menus();
+    const char* const kRefused = "The menu file could not be read; nothing was written";
+    auto expect_refused_box = [&](auto&& write) {
+        script().clear_tones();
+        const auto shown = screen_when_waiting(write);
+        ASSERT_TRUE(shown.has_value()) << "no box";
+        EXPECT_NE(shown->find(kRefused), std::string::npos) << *shown;
+        EXPECT_NE(shown->find(" Error "), std::string::npos);
+        EXPECT_FALSE(script().tones().empty()) << "no beep";
+    };
+    struct Case {
+        const char* what;
+        int (*write)();
+    } cases[] = {
+        {"UPDATE_MENU, the main menu", [] { return UPDATE_MENU(0); }},
+        {"UPDATE_MENU, a menu the file has", [] { return UPDATE_MENU(1); }},
+        {"UPDATE_MENU, a record appended", [] { return UPDATE_MENU(3); }},
+        {"UPDATE_HEAD", [] { return UPDATE_HEAD(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_refused_box([&] { c.write(); });
+        script().key(keys::kEnter);
+        EXPECT_EQ(c.write(), -1);
+        EXPECT_EQ(read_file("DORMEK.DAT"), damaged);
+    }
+    // Creating the file would empty it first: refused before the question.
+    expect_refused_box([] { create_menu_file(); });
+    script().key(keys::kEnter);
+    create_menu_file();
+    EXPECT_EQ(read_file("DORMEK.DAT"), damaged);
+    EXPECT_STREQ(current_menu.title, " MAIN MENU ");
+}
+
+// Writes are refused only while the stand-in is current: not when start-up
+// fell back to the file's own menu 0, and no longer once a menu has been
+// read whole from the file again.
+TEST_F(MenuFile, WritesGoThroughWhileAMenuOfTheFileIsCurrent) {
+    write_menus(header_for(3), {numbered_menu(0)});  // three menus, one record
+    script().key(keys::kEnter);                       // menu 2 does not read
+    ASSERT_FALSE(run({"2"}).script_ran_out);
+    ASSERT_EQ(bytes_of(current_menu), bytes_of(numbered_menu(0)));
+    std::strcpy(current_menu.title, "SAVED");
+    EXPECT_EQ(UPDATE_MENU(0), 0);
+    EXPECT_EQ(record_bytes(read_file("DORMEK.DAT"), 0), bytes_of(current_menu));
+
+    boot();
+    start_on_unreadable_menus();
+    write_menus(header_for(2), {numbered_menu(0), numbered_menu(1)});  // the file mended meanwhile
+    ASSERT_EQ(read_menu(1, 0), 0);
+    std::strcpy(current_menu.title, "SAVED");
+    EXPECT_EQ(UPDATE_MENU(1), 0);
+    EXPECT_EQ(UPDATE_HEAD(), 0);
+    const std::string file = read_file("DORMEK.DAT");
+    EXPECT_EQ(record_bytes(file, 1), bytes_of(current_menu));
+    EXPECT_EQ(file.substr(0, sizeof(MenuFileHeader)), bytes_of(menu_header));
 }
 
 // draw_menu_screen paints the whole background; a cell nothing else writes

@@ -3,7 +3,8 @@
 // a real launcher block (tests/menu/runtime/fixtures/launcher_block.h), the
 // Batch file byte for byte and the keystrokes left for the command
 // processor, the log lines, passwords, the refusals (a command too long for
-// the block, a batch name too long to type), and the command part put back
+// the block, a batch name too long to type, a control character anywhere in
+// the command or the working directory), and the command part put back
 // after an aborted wait. The waiting itself is timed_execution_test.cpp's.
 //
 // Each test runs in a temporary directory of its own, which is the DOS
@@ -418,6 +419,103 @@ TEST_F(RunSelection, ACommandTooLongForTheBlockIsRefusedWithABoxAndNothingWritte
     script().type(std::string(30, 'x')).key(keys::kEnter).type(std::string(23, 'y')).key(keys::kEnter);
     EXPECT_EQ(run().kind, Outcome::Exited);
     EXPECT_EQ(block_command().size(), 119u);
+}
+
+// A control character, which only a crafted or converted menu file can put
+// in a field, would add lines of its own to the batch file (CR, LF) or end
+// it before the line that starts the launcher again (0x1A). In either mode a
+// field holding one is refused with a box naming it, before anything is
+// logged (the log is on), written, handed over or entered. The same
+// selection without it runs, so each refusal is the character's doing.
+TEST_F(RunSelection, AControlCharacterInAnyPartOfTheCommandIsRefusedBeforeAnythingIsWritten) {
+    std::filesystem::create_directory("WORK");
+    const Sel clean{.file_name = "WP.EXE", .program_path = "APPS", .working_directory = "WORK",
+                    .command_line = "a.txt"};
+    struct Field {
+        const char* name;  // as the box names it
+        std::string Sel::*text;
+    };
+    const Field fields[] = {
+        {"command line", &Sel::command_line},
+        {"working directory", &Sel::working_directory},
+        {"program path", &Sel::program_path},
+        {"file name", &Sel::file_name},
+    };
+    for (const std::int16_t mode : {Direct, Batch}) {
+        SCOPED_TRACE(mode == Direct ? "Direct" : "Batch");
+        boot();
+        Sel sel = clean;
+        sel.kind = mode;
+        use_selection(sel);
+        allow_flushes();
+        ASSERT_EQ(run().kind, Outcome::Exited) << "the clean selection runs";
+
+        for (const Field& f : fields) {
+            for (const char control : {'\r', '\n', '\x1A', '\x7F'}) {
+                SCOPED_TRACE(testing::Message() << f.name << ", byte " << int{control});
+                boot();
+                settings.log_enabled = -1;
+                std::filesystem::remove("DORMEK.LOG");
+                std::filesystem::remove("_dkv.bat");
+                const std::string directory = pc::dos_getcwd();
+                sel = clean;
+                sel.kind = mode;
+                (sel.*f.text).insert(1, 1, control);
+                use_selection(sel);
+                EXPECT_EQ(run().kind, Outcome::ScriptRanOut);  // in the box's key wait
+                EXPECT_NE(pc::screen_text().find(std::string("Not run: a control character in the ") + f.name),
+                          std::string::npos);
+                EXPECT_FALSE(script().tones().empty()) << "no beep";
+
+                boot();
+                settings.log_enabled = -1;
+                use_selection(sel);
+                script().key(keys::kEnter);
+                const Outcome o = run();
+                EXPECT_EQ(o.kind, Outcome::Returned);
+                EXPECT_EQ(o.value, -1);
+                EXPECT_TRUE(block_untouched());
+                EXPECT_FALSE(std::filesystem::exists("_dkv.bat"));
+                EXPECT_FALSE(std::filesystem::exists("DORMEK.LOG"));
+                EXPECT_EQ(pc::dos_getcwd(), directory);
+            }
+        }
+    }
+}
+
+// What is judged is the command as the prompts and the start time leave it:
+// a line kept as it was in the command-line window is refused, while a
+// prompt's label and whatever follows the start time never reach the
+// program and hold nothing back.
+TEST_F(RunSelection, ControlCharactersCountOnlyWhereTheyWouldReachTheCommand) {
+    struct Case {
+        const char* what;
+        std::string command_line;
+        bool prompt;
+        std::string composed;  // empty: refused
+    };
+    const Case cases[] = {
+        {"kept in the command-line window", "a\rDEL *.*", true, ""},
+        {"in a prompt's label", "Name\r@5", true, "WP.EXE ok "},
+        {"after the start time", "-x ~24:00:00\rDEL *.*", false, "WP.EXE -x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boot();
+        use_selection({.file_name = "WP.EXE", .command_line = c.command_line, .prompt = c.prompt});
+        if (c.prompt && c.composed.empty()) script().key(keys::kEnter);
+        if (c.prompt && !c.composed.empty()) script().type("ok").key(keys::kEnter);
+        if (!c.prompt) script().wait_ticks(5).key(keys::kEnter);  // any key but Escape ends the wait
+        const Outcome o = run();
+        if (c.composed.empty()) {
+            EXPECT_EQ(o.kind, Outcome::ScriptRanOut);
+            EXPECT_NE(pc::screen_text().find("Not run: a control character in the command line"), std::string::npos);
+            EXPECT_TRUE(block_untouched());
+            continue;
+        }
+        EXPECT_EQ(o.kind, Outcome::Exited);
+        EXPECT_EQ(block_command(), c.composed);
+    }
 }
 
 TEST_F(RunSelection, EscapeDuringTheWaitPutsTheCommandPartBack) {

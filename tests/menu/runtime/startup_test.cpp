@@ -34,8 +34,8 @@ namespace keys = pc::keys;
 constexpr std::array<std::uint8_t, 10> kColourDefaults{0xC5, 0xC5, 0x1E, 0x17, 0x71, 0x14, 0x71, 0x1F, 0x19, 0};
 constexpr std::array<std::uint8_t, 10> kMonochromeDefaults{0xC5, 0xC5, 0x0A, 0x02, 0x78, 0x02, 0x70, 0x0A, 0x02, 0};
 
-// The new file as the format's tables describe it, field by field at its
-// offset; every byte not named is 0.
+// The new file written out by hand, field by field at its offset in the
+// record layout; every byte not named is 0.
 std::string expected_new_file(const std::array<std::uint8_t, 10>& colour_bytes) {
     std::string file(3439, '\0');
     auto text = [&](std::size_t offset, const char* s) { std::memcpy(&file[offset], s, std::strlen(s)); };
@@ -78,7 +78,7 @@ protected:
 
 // ---- the first start -----------------------------------------------------
 
-TEST_F(Startup, AFirstStartShowsTheHelpThenAsksAndCreatesTheFileAsTheTablesSay) {
+TEST_F(Startup, AFirstStartShowsTheHelpThenAsksAndCreatesTheDefaultFile) {
     struct Case {
         const char* what;
         pc::VideoAdapter adapter;
