@@ -1,17 +1,22 @@
 // The conversion of DORMEK.OLD into DORMEK.DAT; see converter.h. The new
 // layouts and their rules are menu/data/menu_file_format.h's; the DOS view of
-// the current directory is pc/dos_filesystem's.
+// the current directory is pc/dos_filesystem's; the host calls that tell a
+// file from a device and replace a file whole are host_files.cpp's.
 //
-// Nothing is written to DORMEK.DAT until a whole old header has been read:
-// the old file is opened first and its header read, and only then is the new
-// file created (or emptied). A missing, unreadable or truncated DORMEK.OLD
-// therefore leaves an existing DORMEK.DAT as it was. Once writing has begun,
-// a failure leaves the new file as far as it was written, with status 1.
+// DORMEK.DAT is never written in place. Only a regular DORMEK.OLD is read (a
+// pipe or a device would block forever or never end), its header is read
+// before anything is created, and the new file is written under a temporary
+// name beside DORMEK.DAT, flushed, synced and only then renamed over it. A
+// missing, unusable or truncated DORMEK.OLD, a full or failing disk, or a
+// kill at any moment therefore leaves an existing DORMEK.DAT byte for byte;
+// a failure removes the temporary file (a kill cannot, and leaves it, named
+// after DORMEK.DAT, beside it).
 #include "convert/converter.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "pc/dos_filesystem.h"
 
@@ -37,15 +42,15 @@ void copy_text(char (&to)[To], const char (&from)[From]) {
 }
 
 // The stream holds what was written: each write is flushed at once, so a
-// failing disk is noticed at the record it hits, not after the final line.
-bool write_through(const void* data, std::size_t size, std::FILE* file) {
-    if (std::fwrite(data, 1, size, file) != size) return false;
-    return std::fflush(file) == 0 && std::ferror(file) == 0;
+// failing disk is noticed at the record it hits, and the progress line never
+// says a record was written that the disk did not take.
+bool write_through(ReplacementSteps& steps, const void* data, std::size_t size, std::FILE* file) {
+    return steps.write(file, data, size) && steps.flush(file);
 }
 
 // What goes wrong, or what the old file held that the new one cannot, is
-// said on `err`: `out` carries only the progress and final lines, exactly,
-// for whoever reads them. A note starts at the left edge, over the progress
+// said on `err`: `out` carries only the progress lines, the line on the
+// record limit and the final line, exactly, for whoever reads them. A note starts at the left edge, over the progress
 // line that the carriage return left there, and is longer than any progress
 // line, so none of it shows through. What the progress line said is flushed
 // first, so that both streams on one terminal show the note where it happened.
@@ -70,12 +75,19 @@ int read_old_header(std::FILE* old_file, OldMenuFileHeader& old_header, std::FIL
     return 0;
 }
 
+// Said on the standard output when DORMEK.OLD holds more records than a new
+// file can: on a line of its own below the last progress line, which stays
+// readable, and ended by the line end that starts the final line.
+constexpr char kRecordLimitNote[] =
+    "\nDORMEK.OLD holds more than 255 records; a DORMEK.DAT holds no more, so the rest were not converted.";
+static_assert(kMaxNewRecords == 255, "the note names the limit");
+
 // The new header, then every whole old record in order, with a progress
 // line per record that the next one overwrites.
-int write_new_file(std::FILE* old_file, const OldMenuFileHeader& old_header, std::FILE* new_file, std::FILE* out,
-                   std::FILE* err) {
+int write_new_file(std::FILE* old_file, const OldMenuFileHeader& old_header, ReplacementSteps& steps,
+                   std::FILE* new_file, std::FILE* out, std::FILE* err) {
     const MenuFileHeader header = convert_header(old_header);
-    if (!write_through(&header, sizeof header, new_file)) return -1;
+    if (!write_through(steps, &header, sizeof header, new_file)) return -1;
     std::fputs("Header converted and written\n", out);
 
     // Reused for every record without being cleared (see convert_record).
@@ -96,10 +108,20 @@ int write_new_file(std::FILE* old_file, const OldMenuFileHeader& old_header, std
             }
             break;
         }
+        // A whole record beyond the last one a header can count. The
+        // conversion still succeeds: what was written is a complete menu
+        // file with every record the format has room for, so status 1 keeps
+        // its one meaning (DORMEK.DAT as it was), and the note says what was
+        // left out. The old header's record count is one byte as well, so
+        // no old header counts such records either.
+        if (n > kMaxNewRecords) {
+            std::fputs(kRecordLimitNote, out);
+            break;
+        }
         std::fprintf(out, "%d records read, ", n);
         const int stored_count = old_record.selection_count;
         const int converted = convert_record(old_header, old_record, record);
-        if (!write_through(&record, sizeof record, new_file)) return -1;
+        if (!write_through(steps, &record, sizeof record, new_file)) return -1;
         std::fprintf(out, "%d records written.\r", n);
         if (converted != stored_count) {
             flush_before_note(out);
@@ -109,6 +131,101 @@ int write_new_file(std::FILE* old_file, const OldMenuFileHeader& old_header, std
         if (std::feof(old_file) != 0) break;
     }
     return 0;
+}
+
+// DORMEK.OLD, opened only when it is a regular file. From a named pipe the
+// first read waits for ever, and a device such as /dev/zero never ends, so
+// anything else is refused before it is opened (opening some devices already
+// acts on them), and what was opened is looked at again in case the name
+// was changed in between.
+std::FILE* open_old_file(std::FILE* err) {
+    const pc::ResolvedPath path = pc::resolve_dos_path(kOldFileName);
+    const char* kind = path.status == pc::PathStatus::Ok && path.found ? non_file_kind(path.host) : nullptr;
+    if (kind == nullptr) {
+        std::FILE* old_file = pc::dos_fopen(kOldFileName, "r+b");
+        if (old_file == nullptr) {
+            std::fprintf(err, "Cannot open \"DORMEK.OLD\" (%s); DORMEK.DAT was not touched.\n", std::strerror(errno));
+            return nullptr;
+        }
+        kind = non_file_kind(old_file);
+        if (kind == nullptr) return old_file;
+        std::fclose(old_file);
+    }
+    std::fprintf(err, "Cannot open \"DORMEK.OLD\" (it is %s, not a file); DORMEK.DAT was not touched.\n", kind);
+    return nullptr;
+}
+
+void say_cannot_create(std::FILE* out, std::FILE* err, const char* why) {
+    flush_before_note(out);
+    std::fprintf(err, "Cannot create \"DORMEK.DAT\" (%s).\n", why);
+}
+
+// What failed, why, and that DORMEK.DAT is as it was: the one thing a user
+// needs to know before trying again.
+void say_not_replaced(std::FILE* out, std::FILE* err, const char* failed, int error, bool existed) {
+    flush_before_note(out);
+    std::fprintf(err, "%s (%s); %s\n", failed, std::strerror(error),
+                 existed ? "DORMEK.DAT was left as it was." : "no DORMEK.DAT was written.");
+}
+
+// Where the new file goes: DORMEK.DAT as the DOS view finds it in the
+// current directory (in any case; "dormek.dat" when there is none), or the
+// file a symbolic link of that name leads to.
+int find_new_file(ReplacementTarget& target, std::FILE* out, std::FILE* err) {
+    const pc::ResolvedPath path = pc::resolve_dos_path(kNewFileName);
+    switch (path.status) {
+        case pc::PathStatus::Ok: break;
+        // The errors that opening the file through the DOS view gives.
+        case pc::PathStatus::InvalidDrive: say_cannot_create(out, err, std::strerror(ENODEV)); return -1;
+        case pc::PathStatus::NotReady: say_cannot_create(out, err, std::strerror(EIO)); return -1;
+        case pc::PathStatus::BadPath: say_cannot_create(out, err, std::strerror(EINVAL)); return -1;
+    }
+    const char* kind = nullptr;
+    if (find_replacement_target(path.host, target, &kind) != 0) {
+        if (kind != nullptr) {
+            const std::string why = std::string("it is ") + kind + ", not a file";
+            say_cannot_create(out, err, why.c_str());
+        } else {
+            say_cannot_create(out, err, std::strerror(errno));
+        }
+        return -1;
+    }
+    return 0;
+}
+
+// The new file under a temporary name beside the old one, then in its
+// place. A new file keeps the mode it is created with, 0600 less the umask,
+// as before (it holds the menus' passwords); one that replaces DORMEK.DAT
+// gets the old file's owner, group and mode, so that the menu program of the
+// user it belongs to can go on reading and updating it.
+int replace_menu_file(std::FILE* old_file, const OldMenuFileHeader& old_header, ReplacementSteps& steps,
+                     std::FILE* out, std::FILE* err) {
+    ReplacementTarget target;
+    if (find_new_file(target, out, err) != 0) return 1;
+    std::string temporary = target.path + ".new-XXXXXX";
+    std::FILE* new_file = steps.create(temporary);
+    if (new_file == nullptr) {
+        say_not_replaced(out, err, "Cannot create \"DORMEK.DAT\"", errno, target.exists);
+        return 1;
+    }
+    bool written = steps.keep_owner_and_mode(new_file, target) &&
+                   write_new_file(old_file, old_header, steps, new_file, out, err) == 0 && steps.flush(new_file) &&
+                   steps.sync(new_file);
+    int error = errno;
+    const bool read_failed = std::ferror(old_file) != 0;
+    if (!steps.close(new_file) && written) {
+        written = false;
+        error = errno;
+    }
+    const char* failed = read_failed ? "Reading DORMEK.OLD failed" : "Writing the new DORMEK.DAT failed";
+    if (written) {
+        if (steps.rename(temporary, target.path)) return 0;
+        error = errno;
+        failed = "Putting the new DORMEK.DAT in place failed";
+    }
+    remove_host_file(temporary);
+    say_not_replaced(out, err, failed, error, target.exists);
+    return 1;
 }
 
 void say_complete(std::FILE* out) {
@@ -170,36 +287,27 @@ int convert_record(const OldMenuFileHeader& old_header, const OldMenuRecord& old
 int convert_menu_streams(std::FILE* old_file, std::FILE* new_file, std::FILE* out, std::FILE* err) {
     OldMenuFileHeader old_header{};
     if (read_old_header(old_file, old_header, out, err) != 0) return 1;
-    if (write_new_file(old_file, old_header, new_file, out, err) != 0) return 1;
+    ReplacementSteps plain;  // plain fwrite and fflush on the given stream
+    if (write_new_file(old_file, old_header, plain, new_file, out, err) != 0) return 1;
     say_complete(out);
     return 0;
 }
 
 int run_convdat(std::FILE* out, std::FILE* err) {
-    std::FILE* old_file = pc::dos_fopen(kOldFileName, "r+b");
-    if (old_file == nullptr) {
-        std::fprintf(err, "Cannot open \"DORMEK.OLD\" (%s); DORMEK.DAT was not touched.\n", std::strerror(errno));
-        return 1;
-    }
+    ReplacementSteps host;
+    return run_convdat(out, err, host);
+}
+
+int run_convdat(std::FILE* out, std::FILE* err, ReplacementSteps& steps) {
+    std::FILE* old_file = open_old_file(err);
+    if (old_file == nullptr) return 1;
     OldMenuFileHeader old_header{};
     if (read_old_header(old_file, old_header, out, err) != 0) {
         std::fclose(old_file);
         return 1;
     }
-    // The new file holds the menus' passwords, so a file created here is
-    // readable by its owner only; an existing one keeps its permissions.
-    std::FILE* new_file = pc::dos_fopen(kNewFileName, "w+b", pc::FileAccess::OwnerOnly);
-    if (new_file == nullptr) {
-        flush_before_note(out);
-        std::fprintf(err, "Cannot create \"DORMEK.DAT\" (%s).\n", std::strerror(errno));
-        std::fclose(old_file);
-        return 1;
-    }
-    const int written = write_new_file(old_file, old_header, new_file, out, err);
+    const int status = replace_menu_file(old_file, old_header, steps, out, err);
     std::fclose(old_file);
-    // Closing flushes nothing new (every write was flushed) but can still
-    // report that the data did not reach the disk.
-    if (std::fclose(new_file) != 0 || written != 0) return 1;
-    say_complete(out);
-    return 0;
+    if (status == 0) say_complete(out);
+    return status;
 }

@@ -1,18 +1,24 @@
 // The menu file converter: DORMEK.OLD, a menu file of the previous format,
 // into a new DORMEK.DAT in the layout of menu/data/menu_file_format.h. Owns
 // the old layouts and the conversion; convdat.cpp is only the entry point,
-// which boots the machine and ends with the status. Files are opened through
+// which boots the machine and ends with the status. Files are named through
 // the DOS view of the host (pc/dos_filesystem.h), in the DOS current
-// directory; the streams variants take open files, for tests and fuzzing.
+// directory; what DOS cannot do for them (tell a device from a file, replace
+// a file in one step) is host_files.h's. The streams variant takes open
+// files, for tests and fuzzing.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
+#include "convert/host_files.h"
 #include "menu/data/menu_file_format.h"
 
 inline constexpr int kOldMaxSelections = 10;
+
+// The most records a new file holds: its header's record_count is one byte.
+inline constexpr int kMaxNewRecords = 255;
 
 #pragma pack(push, 1)
 // At offset 0 of DORMEK.OLD. The colours, one set for every menu, and the
@@ -104,10 +110,18 @@ int convert_record(const OldMenuFileHeader& old_header, const OldMenuRecord& old
 
 // The conversion on open streams: reads the old file from its current
 // position, writes the new one, and says on `out` what the program says on
-// standard output (progress lines and the final line) and on `err` what goes
-// wrong. Closes nothing. Returns the program's exit status, 0 or 1.
+// standard output (progress lines, the note that the record limit was
+// reached, the final line) and on `err` what goes wrong. At most
+// kMaxNewRecords records are converted. Closes nothing. Returns the
+// program's exit status, 0 or 1.
 int convert_menu_streams(std::FILE* old_file, std::FILE* new_file, std::FILE* out, std::FILE* err);
 
 // The whole program on the booted machine: "dormek.old" and "dormek.dat" in
-// the DOS current directory. Returns the exit status, 0 or 1.
+// the DOS current directory. The new file is written beside DORMEK.DAT under
+// a temporary name and takes its place only when all of it is on the disk,
+// so status 1 always means DORMEK.DAT is as it was (or still absent), and a
+// kill or a crash at any moment leaves it whole. `steps` makes the host
+// calls of the replacement; a test passes steps that fail. Returns the exit
+// status, 0 or 1.
+int run_convdat(std::FILE* out, std::FILE* err, ReplacementSteps& steps);
 int run_convdat(std::FILE* out, std::FILE* err);

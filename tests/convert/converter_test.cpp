@@ -1,11 +1,14 @@
 // The menu file converter: old files built here byte by byte at the offsets
 // of the old layout (so a wrong offset in the converter's structs shows),
 // converted on in-memory streams, in a temporary directory on the scripted
-// machine, and by the built convdat program in a directory of its own. The
+// machine (with host steps that fail one at a time), and by the built convdat
+// program in a directory of its own and on a small, full disk. The
 // new file is read back through the shared MenuFileHeader and MenuRecord
 // (their 16-bit fields are compared as int values: the structs are packed,
 // and a reference to a misaligned field is undefined).
 #include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -205,6 +208,14 @@ std::string field(const MenuRecord& r, std::size_t offset, std::size_t size) {
     return std::string(reinterpret_cast<const char*>(&r) + offset, size);
 }
 
+// Whole files compared without printing them: where they first differ.
+testing::AssertionResult same_bytes(const std::string& actual, const std::string& expected) {
+    if (actual == expected) return testing::AssertionSuccess();
+    const auto at = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first - actual.begin();
+    return testing::AssertionFailure() << actual.size() << " bytes where " << expected.size()
+                                       << " were expected, first different at offset " << at;
+}
+
 // --- The conversion ---------------------------------------------------------
 
 TEST(Converter, AHeaderAndThreeRecordsMakeTheNewFileWithTheOldColoursInEveryMenu) {
@@ -362,6 +373,30 @@ TEST(Converter, AHeaderWithoutRecordsMakesAHeaderOnly) {
     EXPECT_EQ(c.out, kPreamble + std::string(kComplete));
 }
 
+// A new header counts at most 255 records: the rest of a longer old file is
+// left out, on a line of its own between the last progress line and the
+// final one, and what was written is a whole menu file.
+TEST(Converter, ConversionStopsAtTheRecordsANewFileCanCount) {
+    const std::string note =
+        "\nDORMEK.OLD holds more than 255 records; a DORMEK.DAT holds no more, so the rest were not converted.";
+    struct Case {
+        int old_records;
+        bool noted;
+    };
+    for (const Case k : {Case{255, false}, Case{256, true}, Case{300, true}}) {
+        SCOPED_TRACE(std::to_string(k.old_records) + " old records");
+        std::string old = old_header(255, 255);
+        for (int n = 0; n < k.old_records; ++n) old += old_record("M" + std::to_string(n), static_cast<std::int16_t>(n), 0);
+        const Conversion c = convert(old);
+        EXPECT_EQ(c.status, 0);
+        ASSERT_EQ(c.records(), 255u);
+        EXPECT_EQ(c.file.size(), kNewHeaderSize + 255 * kNewRecordSize);
+        EXPECT_STREQ(c.record(254).title, "M254");
+        EXPECT_EQ(c.out, kPreamble + progress(255) + (k.noted ? note : "") + kComplete);
+        EXPECT_EQ(c.err, "");
+    }
+}
+
 // A header cut short is no menu file: nothing is written and the status
 // says the conversion failed, instead of a header of zeros and "complete".
 TEST(Converter, AShortOldHeaderWritesNothingAndFails) {
@@ -474,14 +509,71 @@ protected:
     void TearDown() override { pc::shutdown(); }
 
     int run(std::string* out_text = nullptr, std::string* err_text = nullptr) {
+        ReplacementSteps host;
+        return run(host, out_text, err_text);
+    }
+    int run(ReplacementSteps& steps, std::string* out_text = nullptr, std::string* err_text = nullptr) {
         MemoryOut out, err;
-        const int status = run_convdat(out.file(), err.file());
+        const int status = run_convdat(out.file(), err.file(), steps);
         if (out_text) *out_text = out.text();
         if (err_text) *err_text = err.text();
         return status;
     }
 
     dos_test::TempTree tree;
+};
+
+std::set<std::string> names_in(const std::string& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// The host's steps, with call number `fail_at` (counting from 1 over all of
+// them) failing the way a full or broken disk fails it; 0 fails none. A
+// failing write puts half of its bytes into the stream first, and a failing
+// close still closes, as the real ones do. Every call is logged by name.
+class FailingSteps : public ReplacementSteps {
+public:
+    explicit FailingSteps(int fail_at) : fail_at_(fail_at) {}
+
+    std::FILE* create(std::string& pattern) override {
+        if (fails("create", ENOSPC)) return nullptr;
+        return ReplacementSteps::create(pattern);
+    }
+    bool keep_owner_and_mode(std::FILE* file, const ReplacementTarget& old) override {
+        return !fails("keep_owner_and_mode", EPERM) && ReplacementSteps::keep_owner_and_mode(file, old);
+    }
+    bool write(std::FILE* file, const void* data, std::size_t size) override {
+        if (fails("write", ENOSPC)) {
+            ReplacementSteps::write(file, data, size / 2);
+            errno = ENOSPC;
+            return false;
+        }
+        return ReplacementSteps::write(file, data, size);
+    }
+    bool flush(std::FILE* file) override { return !fails("flush", ENOSPC) && ReplacementSteps::flush(file); }
+    bool sync(std::FILE* file) override { return !fails("sync", EIO) && ReplacementSteps::sync(file); }
+    bool close(std::FILE* file) override {
+        const bool closed = ReplacementSteps::close(file);
+        return !fails("close", EIO) && closed;
+    }
+    bool rename(const std::string& from, const std::string& to) override {
+        return !fails("rename", ENOSPC) && ReplacementSteps::rename(from, to);
+    }
+
+    std::vector<std::string> calls;
+    std::string failed;  // the step that failed, if one did
+
+private:
+    bool fails(const char* step, int error) {
+        calls.emplace_back(step);
+        if (static_cast<int>(calls.size()) != fail_at_) return false;
+        failed = step;
+        errno = error;
+        return true;
+    }
+    int fail_at_;
 };
 
 // The old file cannot be used: an existing DORMEK.DAT stays byte for byte.
@@ -492,9 +584,18 @@ TEST_F(ConverterFiles, AnUnusableOldFileLeavesAnExistingMenuFileAlone) {
         void (*make_old)(const dos_test::TempTree&);
         const char* said;
     };
+    // Only a regular file is read: a named pipe would block the first read
+    // for ever (a regression there hangs the test rather than failing an
+    // expectation), and a device such as /dev/zero never ends.
     const Case cases[] = {
         {"missing", [](const dos_test::TempTree&) {}, "Cannot open \"DORMEK.OLD\""},
-        {"a directory", [](const dos_test::TempTree& t) { t.dir("DORMEK.OLD"); }, "Cannot open \"DORMEK.OLD\""},
+        {"a directory", [](const dos_test::TempTree& t) { t.dir("DORMEK.OLD"); },
+         "Cannot open \"DORMEK.OLD\" (it is a directory, not a file)"},
+        {"a named pipe", [](const dos_test::TempTree& t) { ASSERT_EQ(::mkfifo(t.path("DORMEK.OLD").c_str(), 0600), 0); },
+         "Cannot open \"DORMEK.OLD\" (it is a named pipe, not a file)"},
+        {"a link to /dev/zero",
+         [](const dos_test::TempTree& t) { std::filesystem::create_symlink("/dev/zero", t.path("DORMEK.OLD")); },
+         "Cannot open \"DORMEK.OLD\" (it is a character device, not a file)"},
         {"shorter than a header", [](const dos_test::TempTree& t) { t.file("DORMEK.OLD", old_header(1, 1).substr(0, 50)); },
          "DORMEK.DAT was not written"},
     };
@@ -503,10 +604,146 @@ TEST_F(ConverterFiles, AnUnusableOldFileLeavesAnExistingMenuFileAlone) {
         std::filesystem::remove_all(tree.path("DORMEK.OLD"));
         k.make_old(tree);
         tree.file("DORMEK.DAT", existing);
+        const std::set<std::string> before = names_in(tree.root());
         std::string err;
         EXPECT_EQ(run(nullptr, &err), 1);
         EXPECT_NE(err.find(k.said), std::string::npos) << err;
         EXPECT_EQ(tree.read("DORMEK.DAT"), existing);
+        EXPECT_EQ(names_in(tree.root()), before);
+    }
+}
+
+// Whichever step of writing the new file fails, DORMEK.DAT is byte for byte
+// what it was (or still absent), the temporary file is gone, and the status
+// says so. Every step is failed in turn until a run has none left to fail.
+TEST_F(ConverterFiles, AFailureAtAnyStepLeavesTheMenuFileAsItWas) {
+    const std::string old_file = three_record_old_file();
+    const std::string existing = "existing menu file \x01\x02\x03" + std::string(20000, '\xC5');
+    for (const bool had_menu_file : {true, false}) {
+        SCOPED_TRACE(had_menu_file ? "replacing DORMEK.DAT" : "creating dormek.dat");
+        const char* name = had_menu_file ? "DORMEK.DAT" : "dormek.dat";  // a new file gets the name as given
+        std::filesystem::remove(tree.path("DORMEK.DAT"));
+        std::filesystem::remove(tree.path("dormek.dat"));
+        tree.file("DORMEK.OLD", old_file);
+        if (had_menu_file) tree.file(name, existing);
+        const std::set<std::string> before = names_in(tree.root());
+
+        std::multiset<std::string> failed;
+        for (int fail_at = 1;; ++fail_at) {
+            FailingSteps steps(fail_at);
+            std::string out, err;
+            const int status = run(steps, &out, &err);
+            if (steps.failed.empty()) {  // nothing left to fail: the conversion goes through
+                EXPECT_EQ(status, 0) << err;
+                EXPECT_TRUE(same_bytes(tree.read(name), convert(old_file).file));
+                break;
+            }
+            SCOPED_TRACE("call " + std::to_string(fail_at) + " fails: " + steps.failed);
+            failed.insert(steps.failed);
+            EXPECT_EQ(status, 1);
+            EXPECT_EQ(out.find("Conversion complete"), std::string::npos) << out;
+            EXPECT_NE(err.find(had_menu_file ? "DORMEK.DAT was left as it was." : "no DORMEK.DAT was written."),
+                      std::string::npos)
+                << err;
+            EXPECT_EQ(names_in(tree.root()), before);
+            if (had_menu_file) {
+                EXPECT_TRUE(same_bytes(tree.read(name), existing));
+            }
+            ASSERT_LT(fail_at, 100) << "the steps never run out";
+        }
+        // Each step was failed: the header and three records make four writes.
+        EXPECT_EQ(std::set<std::string>(failed.begin(), failed.end()),
+                  (std::set<std::string>{"create", "keep_owner_and_mode", "write", "flush", "sync", "close", "rename"}));
+        EXPECT_EQ(failed.count("write"), 4u);
+    }
+}
+
+// The new file takes the old one's place only when every byte of it is on
+// the disk: the rename is the last step, after the last write, the sync and
+// the close.
+TEST_F(ConverterFiles, TheNewFileIsSyncedAndClosedBeforeItTakesThePlaceOfTheOld) {
+    tree.file("DORMEK.OLD", three_record_old_file());
+    tree.file("DORMEK.DAT", "old");
+    FailingSteps steps(0);
+    ASSERT_EQ(run(steps), 0);
+    ASSERT_GE(steps.calls.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(steps.calls.end() - 4, steps.calls.end()),
+              (std::vector<std::string>{"flush", "sync", "close", "rename"}));
+    EXPECT_EQ(std::count(steps.calls.begin(), steps.calls.end(), std::string("rename")), 1);
+}
+
+// While acting as another user, so that a file's mode counts for a test
+// that runs as root; as any other user the mode counts anyway.
+class AsNobody {
+public:
+    AsNobody() {
+        if (::geteuid() == 0) dropped_ = ::seteuid(kNobody) == 0;
+    }
+    ~AsNobody() {
+        if (dropped_) (void)::seteuid(0);
+    }
+    AsNobody(const AsNobody&) = delete;
+    AsNobody& operator=(const AsNobody&) = delete;
+
+private:
+    static constexpr uid_t kNobody = 65534;
+    bool dropped_ = false;
+};
+
+// A DORMEK.DAT that is not a regular file, or that we may not write, is not
+// replaced: a read-only menu file was made so to keep it as it is.
+TEST_F(ConverterFiles, AMenuFileThatMayNotBeReplacedIsLeftAlone) {
+    struct Case {
+        const char* name;
+        void (*make_dat)(const dos_test::TempTree&);
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a directory", [](const dos_test::TempTree& t) { t.file("DORMEK.DAT/inside", "x"); },
+         "Cannot create \"DORMEK.DAT\" (it is a directory, not a file)"},
+        {"a link to /dev/null",
+         [](const dos_test::TempTree& t) { std::filesystem::create_symlink("/dev/null", t.path("DORMEK.DAT")); },
+         "Cannot create \"DORMEK.DAT\" (it is a character device, not a file)"},
+        {"a link that leads nowhere",
+         [](const dos_test::TempTree& t) { std::filesystem::create_symlink(t.path("gone/menu.dat"), t.path("DORMEK.DAT")); },
+         "Cannot create \"DORMEK.DAT\" (No such file or directory)"},
+        {"read-only",
+         [](const dos_test::TempTree& t) {
+             t.file("DORMEK.DAT", "read-only menu file");
+             ::chmod(t.path("DORMEK.DAT").c_str(), 0444);
+         },
+         "Cannot create \"DORMEK.DAT\" (Permission denied)"},
+    };
+    // The directory and the old file are everybody's, so that only the menu
+    // file's own mode keeps another user out.
+    ::chmod(tree.root().c_str(), 0777);
+    tree.file("DORMEK.OLD", three_record_old_file());
+    ::chmod(tree.path("DORMEK.OLD").c_str(), 0666);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::filesystem::remove_all(tree.path("DORMEK.DAT"));
+        k.make_dat(tree);
+        const std::set<std::string> before = names_in(tree.root());
+        const std::string link = std::filesystem::is_symlink(tree.path("DORMEK.DAT"))
+                                     ? std::filesystem::read_symlink(tree.path("DORMEK.DAT")).string()
+                                     : "";
+        std::string out, err;
+        int status = -1;
+        {
+            AsNobody other_user;
+            status = run(&out, &err);
+        }
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(err.find(k.said), std::string::npos) << err;
+        EXPECT_EQ(out, "Opening \"DORMEK.OLD\".\nHeader read\n");
+        EXPECT_EQ(names_in(tree.root()), before);
+        if (!link.empty()) {
+            EXPECT_EQ(std::filesystem::read_symlink(tree.path("DORMEK.DAT")).string(), link);
+        } else if (std::filesystem::is_directory(tree.path("DORMEK.DAT"))) {
+            EXPECT_EQ(tree.read("DORMEK.DAT/inside"), "x");
+        } else {
+            EXPECT_EQ(tree.read("DORMEK.DAT"), "read-only menu file");
+        }
     }
 }
 
@@ -517,10 +754,7 @@ TEST_F(ConverterFiles, TheOldFileIsFoundInAnyCaseAndAnExistingMenuFileIsReplaced
     EXPECT_EQ(run(&out), 0);
     EXPECT_EQ(out, kPreamble + progress(3) + kComplete);
     EXPECT_EQ(tree.read("DORMEK.DAT").size(), 10143u);
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(tree.root()))
-        names.insert(entry.path().filename().string());
-    EXPECT_EQ(names, (std::set<std::string>{"DORMEK.DAT", "Dormek.Old"}));
+    EXPECT_EQ(names_in(tree.root()), (std::set<std::string>{"DORMEK.DAT", "Dormek.Old"}));
 }
 
 TEST_F(ConverterFiles, ANewMenuFileIsCreatedForItsOwnerOnly) {
@@ -529,6 +763,49 @@ TEST_F(ConverterFiles, ANewMenuFileIsCreatedForItsOwnerOnly) {
     ASSERT_TRUE(tree.exists("dormek.dat"));
     EXPECT_EQ(tree.read("dormek.dat").size(), 10143u);
     EXPECT_EQ(tree.permissions("dormek.dat"), 0600u);  // it holds the passwords
+}
+
+// The new file is the old one's in everything but its bytes: its mode, even
+// one wider than the umask allows a new file, and (where we may give it
+// away, as root) its owner and group, so that its user's menu program can go
+// on reading and updating it.
+TEST_F(ConverterFiles, AReplacedMenuFileKeepsItsModeAndOwner) {
+    const bool root = ::geteuid() == 0;
+    const uid_t owner = root ? 65534 : ::geteuid();
+    const gid_t group = root ? 65534 : ::getegid();
+    const struct Umask {
+        mode_t old = ::umask(022);
+        ~Umask() { ::umask(old); }
+    } umask_022;
+    tree.file("DORMEK.OLD", three_record_old_file());
+    for (const mode_t mode : {0644, 0640, 0604, 0666, 0600}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        tree.file("DORMEK.DAT", "old menu file");
+        ::chmod(tree.path("DORMEK.DAT").c_str(), mode);
+        ASSERT_EQ(::chown(tree.path("DORMEK.DAT").c_str(), owner, group), 0);
+        EXPECT_EQ(run(), 0);
+        EXPECT_EQ(tree.read("DORMEK.DAT").size(), 10143u);
+        struct stat st {};
+        ASSERT_EQ(::stat(tree.path("DORMEK.DAT").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        EXPECT_EQ(st.st_uid, owner);
+        EXPECT_EQ(st.st_gid, group);
+    }
+}
+
+// A DORMEK.DAT that is a link to the menu file elsewhere stays a link: the
+// new file goes where the link leads, written beside the file it replaces.
+TEST_F(ConverterFiles, ALinkedMenuFileIsReplacedWhereTheLinkLeads) {
+    tree.file("DORMEK.OLD", three_record_old_file());
+    tree.file("menus/real.dat", "old menu file");
+    ::chmod(tree.path("menus/real.dat").c_str(), 0640);
+    std::filesystem::create_symlink("menus/real.dat", tree.path("DORMEK.DAT"));
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(std::filesystem::read_symlink(tree.path("DORMEK.DAT")), "menus/real.dat");
+    EXPECT_TRUE(same_bytes(tree.read("menus/real.dat"), convert(three_record_old_file()).file));
+    EXPECT_EQ(tree.permissions("menus/real.dat"), 0640u);
+    EXPECT_EQ(names_in(tree.path("menus")), std::set<std::string>{"real.dat"});
+    EXPECT_EQ(names_in(tree.root()), (std::set<std::string>{"DORMEK.DAT", "DORMEK.OLD", "menus"}));
 }
 
 // --- The built program ----------------------------------------------------------
@@ -582,6 +859,64 @@ TEST(ConvdatProgram, WithoutAnOldFileFailsAndLeavesTheMenuFile) {
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("Cannot open \"DORMEK.OLD\""), std::string::npos) << run.err;
     EXPECT_EQ(dir.read("DORMEK.DAT"), "keep me");
+}
+
+// A tmpfs of its own, mounted for the scope of a test where the machine
+// lets us (root, and a kernel that allows it here); mounted() says whether.
+class SmallDisk {
+public:
+    SmallDisk(const std::string& dir, const char* size) : dir_(dir) {
+        mounted_ = ::mount("tmpfs", dir_.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
+        if (!mounted_) why_not_ = std::strerror(errno);
+    }
+    ~SmallDisk() {
+        if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool mounted() const { return mounted_; }
+    const std::string& why_not() const { return why_not_; }
+    bool grow(const char* size) {
+        return ::mount("tmpfs", dir_.c_str(), "tmpfs", MS_REMOUNT, (std::string("size=") + size).c_str()) == 0;
+    }
+
+private:
+    std::string dir_;
+    bool mounted_ = false;
+    std::string why_not_;
+};
+
+// A disk of 80 KiB that holds a menu file of three menus and an old file of
+// thirty: the thirty new records cannot fit, and DORMEK.DAT must come through
+// byte for byte. The same files on the disk made larger convert, so the
+// failure was the disk's.
+TEST(ConvdatProgram, OnAFullDiskFailsAndLeavesTheMenuFileByteForByte) {
+    dos_test::TempTree top;
+    top.dir("disk");
+    SmallDisk disk(top.path("disk"), "80k");
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.why_not();
+
+    std::string old = old_header(30, 30);
+    for (int n = 0; n < 30; ++n) old += old_record("Menu " + std::to_string(n), static_cast<std::int16_t>(n), 0);
+    const std::string menu_file = convert(three_record_old_file()).file;
+    top.file("disk/DORMEK.DAT", menu_file);
+    top.file("disk/DORMEK.OLD", old);
+    ASSERT_TRUE(same_bytes(top.read("disk/DORMEK.DAT"), menu_file)) << "the disk is too small for the files";
+    ASSERT_TRUE(same_bytes(top.read("disk/DORMEK.OLD"), old)) << "the disk is too small for the files";
+
+    const ProgramRun full = run_convdat_program(top.path("disk"));
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.out.find("Conversion complete"), std::string::npos) << full.out;
+    EXPECT_NE(full.err.find("No space left on device"), std::string::npos) << full.err;
+    EXPECT_NE(full.err.find("DORMEK.DAT was left as it was."), std::string::npos) << full.err;
+    EXPECT_TRUE(same_bytes(top.read("disk/DORMEK.DAT"), menu_file));
+    EXPECT_EQ(names_in(top.path("disk")), (std::set<std::string>{"DORMEK.DAT", "DORMEK.OLD"}));
+
+    ASSERT_TRUE(disk.grow("400k"));
+    const ProgramRun roomy = run_convdat_program(top.path("disk"));
+    EXPECT_EQ(roomy.status, 0) << roomy.err;
+    EXPECT_TRUE(same_bytes(top.read("disk/DORMEK.DAT"), convert(old).file));
+    EXPECT_EQ(names_in(top.path("disk")), (std::set<std::string>{"DORMEK.DAT", "DORMEK.OLD"}));
 }
 
 }  // namespace

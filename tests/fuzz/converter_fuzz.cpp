@@ -3,11 +3,13 @@
 // access outside a buffer), every conversion is held to what the converter
 // promises, so a wrong result stops the run as a crash would:
 //   - fewer bytes than an old header: status 1 and nothing written;
-//   - else status 0, the new header and one record per whole old record;
+//   - else status 0, the new header and one record per whole old record,
+//     at most the 255 that a new header can count;
 //   - every record's texts terminated, its selection count 0 to 10, the old
 //     header's colour low bytes in bytes 22 to 31, an empty fill string;
 //   - new-header bytes 67 to 86 zero.
 // The menu file reader's target is menu_file_fuzz.cpp.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -85,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         REQUIRE(written_size == 0);
     } else {
         REQUIRE(status == 0);
-        const std::size_t records = (size - sizeof(OldMenuFileHeader)) / sizeof(OldMenuRecord);
+        const std::size_t records = std::min<std::size_t>((size - sizeof(OldMenuFileHeader)) / sizeof(OldMenuRecord),
+                                                          kMaxNewRecords);
         REQUIRE(written_size == sizeof(MenuFileHeader) + records * sizeof(MenuRecord));
         OldMenuFileHeader old_header{};
         std::memcpy(&old_header, data, sizeof old_header);

@@ -1,0 +1,69 @@
+// What the converter needs from the host beyond the DOS view of its files:
+// telling a regular file from a device, a pipe or a directory, and the steps
+// that put a whole new file in place of an old one without ever leaving a
+// half-written file under the old name. DOS names the files (the paths here
+// are host paths that pc/dos_filesystem.h resolved) but has neither of these:
+// a DOS program cannot tell a device by its name, and DOS has no atomic
+// replacement. converter.cpp decides what is checked and in which order the
+// steps run; this file only makes the host calls.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+// Why a host path, followed through symbolic links, is not a regular file
+// ("a directory", "a named pipe", ...), or nullptr when it is one or when
+// nothing can be seen there (whoever opens it then says why not).
+const char* non_file_kind(const std::string& host_path);
+// The same for what an open stream reads; nullptr for a stream without a
+// host file (an in-memory stream).
+const char* non_file_kind(std::FILE* file);
+
+// The file that a whole new file replaces, and what of it the new one keeps.
+struct ReplacementTarget {
+    // The host path to put the new file at: the name the DOS view resolved,
+    // or, when that is a symbolic link, the regular file it leads to, so the
+    // link keeps working and goes on naming the menu file.
+    std::string path;
+    bool exists = false;  // an old file is there; owner, group and mode are its
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
+};
+
+// Fills `target` for `host_path`. Returns 0; or -1 with errno set when the
+// old file may not be replaced (we could not write it: permissions, a
+// read-only disk; a symbolic link that leads nowhere), and -1 with *kind set
+// (errno untouched) when it is not a regular file.
+int find_replacement_target(const std::string& host_path, ReplacementTarget& target, const char** kind);
+
+// The host steps of writing a file whole and putting it in place. Each one
+// that can fail returns false with errno set, the way a full or broken disk
+// fails it. Every step is virtual so that a test can fail any one of them;
+// the streams variant of the converter uses write and flush on any stream.
+class ReplacementSteps {
+public:
+    virtual ~ReplacementSteps() = default;
+    // A new empty file, opened for writing in binary. `pattern` ends in
+    // "XXXXXX", which becomes unique in place; the name is never one that
+    // exists already, and nothing but us can have the file open.
+    virtual std::FILE* create(std::string& pattern);
+    // Gives the new file the old one's owner, group and mode; see the
+    // definition for what happens when we may not.
+    virtual bool keep_owner_and_mode(std::FILE* file, const ReplacementTarget& old);
+    virtual bool write(std::FILE* file, const void* data, std::size_t size);
+    virtual bool flush(std::FILE* file);
+    // The written bytes on the disk itself, not only in the host's cache.
+    virtual bool sync(std::FILE* file);
+    // Closes the stream even when it reports a failure.
+    virtual bool close(std::FILE* file);
+    // `from` takes the place of `to` in one step: `to` names either the old
+    // file or the new one, never a mixture, whatever happens meanwhile.
+    virtual bool rename(const std::string& from, const std::string& to);
+};
+
+// Removes a file we created and no longer want; what cannot be removed stays.
+void remove_host_file(const std::string& host_path);
