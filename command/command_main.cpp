@@ -16,6 +16,8 @@
 #include <unistd.h>
 
 #include "command/command_processor.h"
+#include "pc/bios_data_area.h"
+#include "pc/cpu.h"
 #include "command/session_commands.h"
 #include "command/standard_streams.h"
 #include "pc/machine.h"
@@ -52,17 +54,54 @@ std::optional<std::string> line_after_switch(int argc, char** argv) {
     return std::nullopt;
 }
 
+// The command processor takes Ctrl-C for itself while it runs, as DOS's
+// does: the INT 23h vector points at DOS's own handling, so what it starts
+// can be stopped with Ctrl-C even when the program that started the
+// processor ignores it (the menu's DOS shell under the launcher). The
+// vector is put back when the processor ends, as DOS restores it from the
+// program's PSP.
+class OwnBreakVector {
+public:
+    OwnBreakVector() {
+        pc::RegisterBlock in{}, out{};
+        in.ah = 0x35;  // get interrupt vector
+        in.al = kCtrlC;
+        pc::call_interrupt(0x21, in, out);
+        saved_ = {out.es, static_cast<std::uint16_t>((out.bh << 8) | out.bl)};
+        set({pc::kRomSegment, pc::kRomIretOffset});
+    }
+    ~OwnBreakVector() { set(saved_); }
+    OwnBreakVector(const OwnBreakVector&) = delete;
+    OwnBreakVector& operator=(const OwnBreakVector&) = delete;
+
+private:
+    static constexpr std::uint8_t kCtrlC = 0x23;
+    static void set(pc::FarAddress to) {
+        pc::RegisterBlock in{}, out{};
+        in.ah = 0x25;  // set interrupt vector
+        in.al = kCtrlC;
+        in.ds = to.segment;
+        in.dh = static_cast<std::uint16_t>(to.offset >> 8);
+        in.dl = static_cast<std::uint16_t>(to.offset & 0xFF);
+        pc::call_interrupt(0x21, in, out);
+    }
+    pc::FarAddress saved_{};
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     pc::start_machine(argc, argv, pc::BackendKind::Console, command::run_session_commands);
     command::Processor processor;
     int status = 0;
-    if (const std::optional<std::string> line = line_after_switch(argc, argv)) {
-        command::run_line(processor, *line, command::LineOrigin::Typed);
-        status = command::final_status(processor);
-    } else {
-        status = command::run_interactive(processor, STDIN_FILENO);
+    {
+        const OwnBreakVector break_vector;
+        if (const std::optional<std::string> line = line_after_switch(argc, argv)) {
+            command::run_line(processor, *line, command::LineOrigin::Typed);
+            status = command::final_status(processor);
+        } else {
+            status = command::run_interactive(processor, STDIN_FILENO);
+        }
     }
     pc::shutdown();
     return status;

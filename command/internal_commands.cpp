@@ -141,9 +141,12 @@ int command_command(Processor& p, const CommandCall& call) {
 }
 
 int exit_command(Processor& p, const CommandCall& call) {
-    // EXIT n ends with status n (0..255); anything else, with the last status.
+    // DOS's EXIT takes no status: the processor ends with 0 whatever the last
+    // command returned, so a shell left after a failing command is not taken
+    // for one that could not be loaded. EXIT n (0..255) is ours, for batch
+    // files and tests that want a status; other text after EXIT is ignored.
     const std::string_view arg = trim(call.rest);
-    int status = p.status;
+    int status = 0;
     if (!arg.empty() && arg.size() <= 3 && arg.find_first_not_of("0123456789") == std::string_view::npos) {
         const int n = std::stoi(std::string(arg));
         if (n <= 255) status = n;

@@ -4,6 +4,8 @@
 // (pc::dos_exec, pc::run_command_processor).
 #include "launcher/launcher.h"
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -170,18 +172,40 @@ void write_field(const LauncherState& s, std::size_t offset, const std::string& 
                  pc::FarPointer::machine(s.block.segment, static_cast<std::uint16_t>(s.block.offset + offset)));
 }
 
-// Starts the menu program and waits: its exit status, or -1 when it cannot
-// be found or started.
-int run_menu_program(const LauncherState& s, const std::string& menu_number, const std::string& address) {
+// How a start of the menu program went.
+struct MenuRun {
+    enum class Ending { Status, NotStarted, Signal };
+    Ending ending = Ending::NotStarted;
+    int status = -1;  // Ending::Status: 0..255
+    int signal = 0;   // Ending::Signal
+};
+
+// Starts the menu program and waits for it. `command` is cleared first,
+// every time: a menu program that ends without handing a command over (a
+// crash, a kill) must not leave the last one there to be run again.
+MenuRun run_menu_program(const LauncherState& s, const std::string& menu_number, const std::string& address) {
+    pc::write_byte(s.block.segment, s.block.offset, 0);
     const std::string program = pc::dos_search(kMenuProgram);
-    if (program.empty()) return -1;
+    if (program.empty()) return {};
     std::vector<std::string> arguments{menu_number, address};
     // The quotes make it one argument under DOS and the program receives it
     // without them; here the argument vector carries it whole already.
     const std::string last_action = read_field(s, offsetof(HandoffBlock, last_action), kLastActionMax);
     if (!last_action.empty()) arguments.push_back(pc::unquoted(last_action));
     const pc::ExecResult r = pc::dos_exec(program, arguments);
-    return r.started() ? r.status : -1;
+    if (!r.started()) return {};
+    if (r.signal != 0) return {MenuRun::Ending::Signal, -1, r.signal};
+    return {MenuRun::Ending::Status, r.status, 0};
+}
+
+// "Loading. . ." tells the user at the terminal that the menu is on its
+// way, as a progress line does: it is written only when standard output is
+// a terminal, so a file or pipe that takes dkv's output holds only what the
+// programs run from the menu wrote.
+void say_loading(std::FILE* out) {
+    if (isatty(fileno(out)) == 0) return;
+    std::fputs(kLoading, out);
+    std::fflush(out);
 }
 
 }  // namespace
@@ -199,25 +223,26 @@ int launcher_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
 
     std::fputs(kBanner, err);
     std::fflush(err);
-    std::fputs(kLoading, out);
-    std::fflush(out);
+    say_loading(out);
 
     std::string last_action;
     if (argc >= 3) last_action = "\"" + std::string(argv[2]).substr(0, kQuotedTextMax) + "\"";
     write_field(s, offsetof(HandoffBlock, last_action), last_action);
 
     s.directory = current_directory();
-    pc::write_byte(s.block.segment, s.block.offset, 0);
     char address[16];
     std::snprintf(address, sizeof address, "%04X:%04X", s.block.segment, s.block.offset);
     // The menu number goes to the menu program as it was typed: that program
     // reads it, and shows menu 0 for anything that is not one of its menus.
     std::string menu_number = (argc >= 2 && argv[1][0] != '\0') ? argv[1] : "-1";
 
+    MenuRun run;
     int d = 0;
     do {
-        d = run_menu_program(s, menu_number, address);
+        run = run_menu_program(s, menu_number, address);
+        d = run.ending == MenuRun::Ending::Status ? run.status : -1;
         allow_breaks(s);
+        if (run.ending == MenuRun::Ending::Signal) break;
         const std::string command = read_field(s, offsetof(HandoffBlock, command), kCommandMax);
         if (!command.empty() && d >= 0 && d <= 254) {
             // A command processor that cannot run it is not reported: the
@@ -230,8 +255,7 @@ int launcher_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
                 std::fputs("Press Any Key To Continue...\n", err);
                 std::fflush(err);
                 wait_for_key();
-                std::fputs(kLoading, out);
-                std::fflush(out);
+                say_loading(out);
             }
         }
         menu_number = std::to_string(d);
@@ -239,6 +263,16 @@ int launcher_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
     } while (d >= 0 && d <= 254);
 
     allow_breaks(s);
+    if (run.ending == MenuRun::Ending::Signal) {
+        // Killed or crashed: nothing it might have meant is run, and whoever
+        // started dkv learns that something went wrong.
+        restore_drive_and_directory(s);
+        const char* name = strsignal(run.signal);
+        std::fprintf(err, "dkv: %s ended by signal %d (%s); nothing more is run\n", kMenuProgram, run.signal,
+                     name != nullptr ? name : "unknown");
+        std::fflush(err);
+        return 1;
+    }
     if (d < 0) {
         std::fputs("\n\nCannot find the file DORMEK.OVL\n", err);
         std::fputs("Please place a copy in somewhere in the DOS PATH", err);

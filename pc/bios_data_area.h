@@ -49,5 +49,9 @@ inline constexpr std::uint16_t kColourVideoSegment = 0xB800;
 inline constexpr std::uint16_t kMonoVideoSegment = 0xB000;
 inline constexpr std::uint16_t kRomSegment = 0xF000;
 inline constexpr std::uint16_t kModelByteOffset = 0xFFFE;
+// Every vector points at this IRET in the BIOS ROM at boot, as an untouched
+// PC's would for the interrupts it does not serve; a vector pointed back at
+// it stands for DOS's own handling (for INT 23h: Ctrl-C ends the program).
+inline constexpr std::uint16_t kRomIretOffset = 0xFF53;
 
 }  // namespace pc

@@ -3,6 +3,7 @@
 // keystrokes are bios_keys.cpp's.
 #include "pc/console_backend.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -29,7 +30,7 @@ namespace {
 constexpr std::uint32_t kBellSpacingTicks = 3;
 
 // The keyboard, for a program that waits for a key (the launcher's "any
-// key"). Standard input is put in raw mode only while such a wait finds the
+// key"). The terminal is put in raw mode only while such a wait finds the
 // BIOS buffer empty, and back in the modes it had as soon as a key came: the
 // rest of the time the terminal is the shell's (a command processor reads
 // whole lines from it, a child program gets it as it is). Input typed while
@@ -40,14 +41,20 @@ constexpr std::uint32_t kBellSpacingTicks = 3;
 // another.
 class RawKeyboard {
 public:
-    ~RawKeyboard() { restore(); }
+    RawKeyboard() = default;
+    RawKeyboard(const RawKeyboard&) = delete;
+    RawKeyboard& operator=(const RawKeyboard&) = delete;
+    ~RawKeyboard() {
+        restore();
+        if (fd_ > STDERR_FILENO) close(fd_);
+    }
 
-    // Moves what is waiting on standard input into the BIOS buffer, waiting
-    // up to the next timer tick when `may_wait`; false when standard input is
-    // no terminal (then there is no keyboard at all).
+    // Moves what is waiting at the terminal into the BIOS buffer, waiting
+    // up to the next timer tick when `may_wait`; false when there is no
+    // terminal (then there is no keyboard at all).
     bool poll(bool may_wait) {
         if (!enter()) return false;
-        pollfd fd{.fd = STDIN_FILENO, .events = POLLIN, .revents = 0};
+        pollfd fd{.fd = fd_, .events = POLLIN, .revents = 0};
         const std::uint64_t micros = may_wait ? host_micros_until_next_tick() : 0;
         timespec timeout{.tv_sec = static_cast<time_t>(micros / 1'000'000),
                          .tv_nsec = static_cast<long>((micros % 1'000'000) * 1000)};
@@ -62,7 +69,7 @@ public:
             return true;
         }
         unsigned char bytes[bda::kKeyboardBufferKeys];
-        const ssize_t n = read(STDIN_FILENO, bytes, static_cast<std::size_t>(room));
+        const ssize_t n = read(fd_, bytes, static_cast<std::size_t>(room));
         if (n <= 0) {
             // End of input or a hung-up terminal: no key will ever come, so
             // the wait becomes a sleep, never a spin.
@@ -79,24 +86,35 @@ public:
 
     void restore() {
         if (!raw_) return;
-        tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+        tcsetattr(fd_, TCSANOW, &saved_);
         raw_ = false;
     }
 
 private:
+    // The keys are the controlling terminal's, whatever standard input was
+    // redirected from; standard input only when there is no such terminal
+    // but it is one.
+    bool open_terminal() {
+        if (fd_ >= 0) return true;
+        fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (fd_ < 0 && isatty(STDIN_FILENO) != 0) fd_ = STDIN_FILENO;
+        return fd_ >= 0;
+    }
+
     bool enter() {
         if (raw_) return true;
-        if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &saved_) != 0) return false;
+        if (!open_terminal() || tcgetattr(fd_, &saved_) != 0) return false;
         termios raw = saved_;
         raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
         raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL));
         raw.c_cc[VMIN] = 0;
         raw.c_cc[VTIME] = 0;
-        if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return false;
+        if (tcsetattr(fd_, TCSANOW, &raw) != 0) return false;
         raw_ = true;
         return true;
     }
 
+    int fd_ = -1;
     termios saved_{};
     bool raw_ = false;
 };

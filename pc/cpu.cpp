@@ -13,6 +13,12 @@ namespace {
 // low memory for now: the transfer buffer is its first 512 bytes.
 constexpr std::uint16_t kProgramDataSegment = 0x0800;
 
+// The registers a program has between calls: DS is its data segment and ES
+// points there too, as after start-up; ES then keeps what the last service
+// returned in it, as a real program's would. Back to start-up state at boot.
+constexpr Registers kStartupRegisters{.ds = kProgramDataSegment, .es = kProgramDataSegment};
+Registers g_current = kStartupRegisters;
+
 void unknown_interrupt([[maybe_unused]] std::uint8_t n, Registers& regs) {
 #ifndef NDEBUG
     std::fprintf(stderr, "pc: INT %02Xh function %02Xh not served\n", n, regs.ah());
@@ -37,15 +43,14 @@ void raise_interrupt(std::uint8_t n, Registers& regs) {
     }
 }
 
+void reset_cpu() { g_current = kStartupRegisters; }
+
 std::uint16_t program_data_segment() { return kProgramDataSegment; }
 
 FarAddress transfer_buffer() { return {kProgramDataSegment, 0}; }
 
 int call_interrupt(int n, const RegisterBlock& in, RegisterBlock& out) {
-    // The registers a program has between calls: DS is its data segment and
-    // ES points there too, as after start-up.
-    static Registers current{.ds = kProgramDataSegment, .es = kProgramDataSegment};
-    Registers regs = current;
+    Registers regs = g_current;
     regs.di = in.di;
     regs.si = in.si;
     regs.ax = static_cast<std::uint16_t>(((in.ah & 0xFF) << 8) | (in.al & 0xFF));
@@ -61,7 +66,7 @@ int call_interrupt(int n, const RegisterBlock& in, RegisterBlock& out) {
         if (regs.carry) result = regs.ax != 0 ? regs.ax : 99;
     }
     // DS comes back as the program's own; ES keeps what the service returned.
-    current.es = regs.es;
+    g_current.es = regs.es;
     out = RegisterBlock{};
     out.ds = kProgramDataSegment;
     out.es = regs.es;

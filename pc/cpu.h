@@ -66,6 +66,9 @@ static_assert(sizeof(RegisterBlock) == 24);
 // clear, else the returned AX, or 99 when that is 0. `out` is cleared and then
 // receives the program's DS, the returned ES, SI, DI and the byte registers.
 int call_interrupt(int n, const RegisterBlock& in, RegisterBlock& out);
+// The registers call_interrupt carries from call to call back to a starting
+// program's; at boot.
+void reset_cpu();
 
 // One end of a far copy: an address in machine memory, or a variable of the
 // program itself (its near data, which on the host live outside machine memory).

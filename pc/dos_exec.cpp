@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <ctime>
 #include <csignal>
 #include <cstdio>
 #include <optional>
@@ -21,6 +23,8 @@
 #include "pc/bios_data_area.h"
 #include "pc/dos_filesystem.h"
 #include "pc/dos_memory.h"
+#include "pc/host_process.h"
+#include "pc/host_signals.h"
 #include "pc/machine.h"
 #include "pc/machine_memory.h"
 
@@ -66,7 +70,7 @@ bool ctrl_c_ignored_by_vector() {
 }
 
 // Ignores SIGINT and SIGQUIT for its lifetime, as system(3) does while it
-// waits, and remembers what they were so the child can be given the same.
+// waits: a Ctrl-C at the terminal is the child's business.
 class IgnoredBreaks {
 public:
     IgnoredBreaks() {
@@ -82,9 +86,6 @@ public:
     }
     IgnoredBreaks(const IgnoredBreaks&) = delete;
     IgnoredBreaks& operator=(const IgnoredBreaks&) = delete;
-
-    bool int_was_ignored() const { return old_int_.sa_handler == SIG_IGN; }
-    bool quit_was_ignored() const { return old_quit_.sa_handler == SIG_IGN; }
 
 private:
     struct sigaction old_int_ {};
@@ -143,14 +144,61 @@ int error_for(PathStatus status) {
 
 ExecResult failed(int error) { return ExecResult{.status = -1, .error = error, .signal = 0}; }
 
+// Waits for the child. When this process is asked to end meanwhile, the
+// request has been passed on to the child (host_signals.cpp); a child that
+// has not gone after the grace time is killed with all it started.
 ExecResult wait_for(pid_t pid) {
     int raw = 0;
-    while (waitpid(pid, &raw, 0) < 0) {
-        if (errno != EINTR) return failed(errno);
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    for (;;) {
+        const bool ending = termination_requested() != 0;
+        const pid_t r = waitpid(pid, &raw, ending ? WNOHANG : 0);
+        if (r == pid) break;
+        if (r < 0 && errno != EINTR) return failed(errno);
+        if (!ending) continue;
+        const auto now = std::chrono::steady_clock::now();
+        if (!deadline) deadline = now + kChildGraceTime;
+        if (now >= *deadline) {
+            kill_process_tree(pid);
+            deadline = std::chrono::steady_clock::time_point::max();
+        }
+        const timespec pause{.tv_sec = 0, .tv_nsec = 5'000'000};
+        nanosleep(&pause, nullptr);
     }
     if (WIFEXITED(raw)) return ExecResult{.status = WEXITSTATUS(raw), .error = 0, .signal = 0};
     const int sig = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
     return ExecResult{.status = (128 + sig) & 0xFF, .error = 0, .signal = sig};
+}
+
+// The termination signals held back while a child is started and named to
+// host_signals.cpp, so that a request in between is passed on, not lost.
+class HeldTermination {
+public:
+    HeldTermination() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int s : {SIGTERM, SIGHUP}) sigaddset(&held, s);
+        sigprocmask(SIG_BLOCK, &held, &old_);
+    }
+    ~HeldTermination() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+    HeldTermination(const HeldTermination&) = delete;
+    HeldTermination& operator=(const HeldTermination&) = delete;
+
+private:
+    sigset_t old_{};
+};
+
+// Every signal back at its default in the child, whatever this process does
+// with it, except SIGINT when the INT 23h vector says Ctrl-C is ignored: a
+// program started from a menu or a shell must be stoppable with Ctrl-C
+// unless the program above it asked otherwise the DOS way.
+sigset_t child_default_signals() {
+    sigset_t defaults;
+    sigfillset(&defaults);
+    sigdelset(&defaults, SIGKILL);
+    sigdelset(&defaults, SIGSTOP);
+    if (ctrl_c_ignored_by_vector()) sigdelset(&defaults, SIGINT);
+    return defaults;
 }
 
 std::optional<std::string> read_name(std::uint16_t segment, std::uint16_t offset) {
@@ -231,10 +279,7 @@ ExecResult dos_exec(std::string_view dos_program, std::span<const std::string> a
     if (posix_spawn_file_actions_addchdir_np(setup.actions(), directory->c_str()) != 0) return failed(ENOMEM);
 
     IgnoredBreaks breaks;
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    if (!breaks.int_was_ignored() && !ctrl_c_ignored_by_vector()) sigaddset(&defaults, SIGINT);
-    if (!breaks.quit_was_ignored()) sigaddset(&defaults, SIGQUIT);
+    const sigset_t defaults = child_default_signals();
     sigset_t no_mask;
     sigemptyset(&no_mask);
     posix_spawnattr_setsigdefault(setup.attributes(), &defaults);
@@ -245,10 +290,19 @@ ExecResult dos_exec(std::string_view dos_program, std::span<const std::string> a
     const std::uint16_t parent = dos_current_process();
     dos_start_process();
     pid_t pid = 0;
-    // posix_spawn, not posix_spawnp: the file is the one found, and glibc's
-    // posix_spawn never falls back to running a file through /bin/sh.
-    const int rc = posix_spawn(&pid, program->c_str(), setup.actions(), setup.attributes(), argv.data(), environ);
+    int rc = 0;
+    {
+        HeldTermination held;
+        // posix_spawn, not posix_spawnp: the file is the one found, and glibc's
+        // posix_spawn never falls back to running a file through /bin/sh.
+        rc = posix_spawn(&pid, program->c_str(), setup.actions(), setup.attributes(), argv.data(), environ);
+        if (rc == 0) set_running_child(pid);
+    }
     const ExecResult result = rc == 0 ? wait_for(pid) : failed(rc);
+    set_running_child(0);
+    // Asked to end while the child ran: it has gone, and so do we, without
+    // taking the terminal back.
+    if (termination_requested() != 0) end_by_requested_signal();
     dos_end_process(parent);
     after_child();
     return result;
@@ -297,6 +351,8 @@ void int21_return_code(Registers& regs) {
     regs.ax = static_cast<std::uint16_t>((g_return_code.how << 8) | g_return_code.status);
     g_return_code = {};
 }
+
+void reset_exec() { g_return_code = {}; }
 
 int run_command_processor(std::string_view command_text) {
     std::string processor;

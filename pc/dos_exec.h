@@ -51,9 +51,12 @@ struct ExecResult {
 // directory of DOS's current directory with the host environment as it is
 // (PATH is kept there in host form by dos_setenv; COMSPEC is the caller's
 // business). While it runs, this process ignores SIGINT and SIGQUIT, as
-// system(3) does; the child's Ctrl-C follows the INT 23h vector: a vector
-// that a program pointed at a do-nothing handler makes the child ignore
-// SIGINT, DOS's own (boot) vector gives it the default. The display is
+// system(3) does. The child starts with every signal at its default but
+// for Ctrl-C, which follows the INT 23h vector: a vector that a program
+// pointed at a do-nothing handler makes the child ignore SIGINT, any other
+// gives it the default. A request to end this process (host_signals.h)
+// while the child runs is passed on to it; once the child has gone this
+// process ends of the same signal and dos_exec does not return. The display is
 // brought up to date before the child starts. As DOS's EXEC does, the child
 // is a new DOS process for the memory arena (dos_memory.h) while it runs.
 ExecResult dos_exec(std::string_view dos_program, std::span<const std::string> arguments);
@@ -76,5 +79,7 @@ void int21_exec(Registers& regs);
 // INT 21h 4Dh: AL the last child's exit status, AH how it ended (0 normally,
 // 1 by Ctrl-C); read once, as DOS clears it.
 void int21_return_code(Registers& regs);
+// Forgets the last child's ending; at boot.
+void reset_exec();
 
 }  // namespace pc

@@ -5,7 +5,9 @@
 
 #include "pc/bios_data_area.h"
 #include "pc/cpu.h"
+#include "pc/dos_exec.h"
 #include "pc/dos_memory.h"
+#include "pc/int24_critical.h"
 #include "pc/machine_memory.h"
 #include "pc/services.h"
 
@@ -19,10 +21,9 @@ struct MachineState {
 };
 MachineState g_machine;
 
-// Every vector points at an IRET in the BIOS ROM, as an untouched PC's would
-// for the interrupts it does not serve; the services themselves are host
-// functions dispatched by number (cpu.cpp).
-constexpr std::uint16_t kIretOffset = 0xFF53;
+// Every vector points at the ROM's IRET (bios_data_area.h); the services
+// themselves are host functions dispatched by number (cpu.cpp).
+constexpr std::uint16_t kIretOffset = kRomIretOffset;
 
 std::uint16_t equipment_word(const MachineProfile& p) {
     std::uint16_t w = 0;
@@ -107,6 +108,12 @@ void boot_mapped(const MachineProfile& profile, std::unique_ptr<Backend> backend
     write_dword(bda::kSegment, bda::kTickCount, g_machine.last_ticks);
     reset_dos();
     reset_dos_memory();
+    // What a process keeps of the last boot's programs would leak into the
+    // new machine: the registers between calls, the last child's ending, the
+    // critical-error entries.
+    reset_cpu();
+    reset_exec();
+    reset_critical_handlers();
 }
 
 void shutdown() {

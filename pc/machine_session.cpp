@@ -1,11 +1,11 @@
 // The machine session; see machine_session.h. The file holds machine memory
-// (1 MiB) and then the session area with the state below; the programs of
-// one session are all built from this source, so they agree on its layout,
-// and the magic and size fields turn away a file of another build.
+// (1 MiB) and then the session area of session_file.h, which also decides
+// whether a file may be joined.
 #include "pc/machine_session.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -15,72 +15,46 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "pc/console_backend.h"
 #include "pc/dos_environment.h"
 #include "pc/dos_exec.h"
 #include "pc/dos_filesystem.h"
+#include "pc/host_signals.h"
 #include "pc/machine.h"
 #include "pc/machine_memory.h"
 #include "pc/machine_profile.h"
+#include "pc/session_file.h"
 #include "pc/terminal_backend.h"
 
 namespace pc {
 namespace {
 
-constexpr std::array<char, 8> kMagic = {'P', 'C', 'S', 'E', 'S', 'S', '1', '\0'};
-
-// What the session area holds. The profile is chosen once, by the program
-// that creates the session, so that every later program reports the same
-// machine.
-struct SessionArea {
-    std::array<char, 8> magic{};
-    std::uint32_t area_size = 0;  // sizeof(SessionArea) of the build that wrote it
-    MachineProfile profile{};
-};
-static_assert(std::is_trivially_copyable_v<SessionArea>);
-static_assert(sizeof(SessionArea) <= kSessionAreaSize);
-
 // The file this process mapped (or created), for PC_SESSION.
 std::string g_session_file;
 
-// Where the file is removed from when the session host dies of a signal:
-// a fixed buffer, since a handler may use nothing else. A path that does not
-// fit is refused when the session is created.
+// What the session host undoes when a signal ends it: the file is removed
+// and the terminal gets the modes it had when the session began. Fixed
+// buffers, since a handler may use nothing else; a path that does not fit is
+// refused when the session is created.
 char g_unlink_path[4096] = {};
+int g_host_tty = -1;
+termios g_host_modes{};
+bool g_have_host_modes = false;
 
-SessionArea read_area() {
-    SessionArea area;
-    std::memcpy(&area, session_area(), sizeof area);
-    return area;
-}
-
-void write_area(const MachineProfile& profile) {
-    SessionArea area;
-    area.magic = kMagic;
-    area.area_size = sizeof(SessionArea);
-    area.profile = profile;
-    std::memcpy(session_area(), &area, sizeof area);
-}
-
-// Maps the session file PC_SESSION names; false (nothing mapped) when there
-// is none or it is not one of ours: the program then starts a session of its
-// own, as one started outside any would.
-bool map_existing_session(const char* path) {
-    const int fd = open(path, O_RDWR | O_CLOEXEC);
+// Joins the session PC_SESSION names when its file passes every check of
+// session_file.h; otherwise nothing of it is mapped or used, and the program
+// starts a session of its own, as one started outside any would.
+bool map_existing_session(const char* path, MachineProfile& profile) {
+    // O_NOFOLLOW: a link planted where the file was is not followed.
+    const int fd = open(path, O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return false;
-    struct stat st{};
-    const bool sized = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == static_cast<off_t>(kMappedSize);
-    const bool mapped = sized && map_memory_file(fd);
+    SessionArea area;
+    const bool joinable = check_session_file(fd, area, profile) == SessionRefusal::None;
+    const bool mapped = joinable && map_memory_file(fd);
     close(fd);
     if (!mapped) return false;
-    const SessionArea area = read_area();
-    if (area.magic != kMagic || area.area_size != sizeof(SessionArea)) {
-        unmap_memory();
-        return false;
-    }
     g_session_file = path;
     return true;
 }
@@ -105,24 +79,24 @@ void remove_session_file() {
     g_unlink_path[0] = '\0';
 }
 
-extern "C" void remove_session_on_signal(int signal_number) {
+// A signal ends the host only once the running command has gone
+// (host_signals.h); whatever that command did to the terminal's modes is
+// undone here, then the file goes.
+void host_cleanup_on_signal() {
+    if (g_have_host_modes) tcsetattr(g_host_tty, TCSANOW, &g_host_modes);
     if (g_unlink_path[0] != '\0') unlink(g_unlink_path);
-    // SA_RESETHAND made the default action current again.
-    raise(signal_number);
+}
+
+void remember_terminal_modes() {
+    g_host_tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    g_have_host_modes = g_host_tty >= 0 && tcgetattr(g_host_tty, &g_host_modes) == 0;
 }
 
 void install_cleanup() {
     std::atexit(remove_session_file);
-    struct sigaction action{};
-    action.sa_handler = remove_session_on_signal;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
-        struct sigaction old{};
-        sigaction(signal_number, nullptr, &old);
-        if (old.sa_handler == SIG_IGN) continue;  // started ignoring it (nohup): keep it so
-        sigaction(signal_number, &action, nullptr);
-    }
+    remember_terminal_modes();
+    add_signal_cleanup(host_cleanup_on_signal);
+    install_termination_handlers(true);
 }
 
 [[noreturn]] void fail(const char* what) {
@@ -197,14 +171,19 @@ void set_comspec(const std::string& own) {
 
 void start_machine(int argc, char** argv, BackendKind kind, SessionCommands next_commands) {
     if (const char* path = std::getenv(kSessionVariable); path != nullptr && path[0] != '\0') {
-        if (map_existing_session(path)) {
-            attach_backend(kind, read_area().profile);
+        MachineProfile profile;
+        if (map_existing_session(path, profile)) {
+            // A program of the session passes a request to end on to what it
+            // runs, as the host does (the terminal backend adds Ctrl-C).
+            install_termination_handlers(false);
+            attach_backend(kind, profile);
             return;
         }
     }
     create_session_file();
     const MachineProfile profile = host_terminal_profile();
-    write_area(profile);
+    const SessionArea area = new_session_area(profile);
+    std::memcpy(session_area(), &area, sizeof area);
     // The session's own processor only runs commands and writes lines: the
     // console backend, whatever kind of program the user started.
     boot_mapped(profile, make_console_backend());

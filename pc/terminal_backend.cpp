@@ -17,6 +17,7 @@
 #include "pc/terminal_colours.h"
 #include "pc/terminal_keys.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <termios.h>
@@ -35,6 +36,7 @@
 
 #include "pc/bios_data_area.h"
 #include "pc/cp437.h"
+#include "pc/host_signals.h"
 #include "pc/machine.h"
 #include "pc/machine_memory.h"
 #include "pc/screen_view.h"
@@ -63,6 +65,7 @@ struct ShownScreen {
     int width = 0;  // columns per row: 80, or 40 in the 40-column modes
     int cursor_row = -1, cursor_column = -1;
     bool cursor_shown = false;
+    bool blank = false;  // every cell shows nothing (a cleared screen)
 };
 
 // The terminal while we hold it. Rules: `taken` is true exactly between
@@ -71,8 +74,12 @@ struct ShownScreen {
 // nothing else.
 struct TerminalState {
     bool taken = false;
-    int input_fd = STDIN_FILENO;
-    int output_fd = STDOUT_FILENO;
+    // The controlling terminal, opened for reading and writing: the screen
+    // and the keys are the terminal's whatever the standard streams were
+    // redirected to, as with dialog and less.
+    int input_fd = -1;
+    int output_fd = -1;
+    std::FILE* terminal_file = nullptr;
     Palette palette = Palette::Colours16;
     ColourPairs pairs{};
     NamedKeyCodes named{};
@@ -80,6 +87,7 @@ struct TerminalState {
     bool mouse_wanted = false;        // the profile has a mouse: tracking goes on again after a child
     bool mouse = false;       // ncurses mouse events on
     bool any_motion = false;  // we asked the terminal for every motion report
+    bool any_motion_pending = false;  // ... to be sent after ncurses's next update
     bool mouse_cell_known = false;
     int mouse_row = 0, mouse_column = 0;
     ShownScreen shown{};
@@ -141,15 +149,44 @@ void prepare_restore_bytes() {
     append_restore_string(exit_ca_mode);
 }
 
-// A sequence of ours, in order with ncurses's output: putp may go through
-// stdio rather than ncurses's own buffer, which would hold it back until exit.
+// A sequence of ours, straight to the terminal. ncurses's putp writes to
+// standard output, which may be a file, so ours go past ncurses; callers
+// send them where ncurses has no output waiting (after an update or endwin)
+// or where the order does not matter.
 void send_now(const char* sequence) {
-    putp(sequence);
-    std::fflush(stdout);
+    [[maybe_unused]] const ssize_t written = write(g_term.output_fd, sequence, std::strlen(sequence));
 }
 
 void present_screen();
 void start_mouse(bool wanted);
+
+// Bytes for the terminal after endwin, when ncurses has flushed its own.
+struct AfterEndwin {
+    std::array<char, 64> bytes{};
+    std::size_t length = 0;
+};
+AfterEndwin g_after_endwin;
+
+int append_after_endwin(int c) {
+    if (g_after_endwin.length < g_after_endwin.bytes.size())
+        g_after_endwin.bytes[g_after_endwin.length++] = static_cast<char>(c);
+    return c;
+}
+
+// A program that cleared the PC's screen before a child or before it ended
+// (a Direct run, the DOS shell, the return to DOS) means the child, or the
+// shell after it, to start on a cleared screen with the cursor where the PC
+// has it: the terminal's own screen, which endwin has just shown again with
+// whatever was on it before, is cleared the same way.
+void clear_shell_screen_if_blank() {
+    const ShownScreen& shown = g_term.shown;
+    if (!shown.blank || clear_screen == nullptr) return;
+    g_after_endwin.length = 0;
+    tputs(clear_screen, LINES, append_after_endwin);
+    if ((shown.cursor_row > 0 || shown.cursor_column > 0) && cursor_address != nullptr)
+        tputs(tiparm(cursor_address, shown.cursor_row, shown.cursor_column), 1, append_after_endwin);
+    [[maybe_unused]] const ssize_t written = write(g_term.output_fd, g_after_endwin.bytes.data(), g_after_endwin.length);
+}
 
 void give_back_terminal() {
     if (!g_term.taken) return;
@@ -157,9 +194,11 @@ void give_back_terminal() {
     g_term.taken = false;
     // Any-motion tracking is ours, not ncurses's, so it goes off first; the
     // rest (mouse reports, keypad, attributes, cursor, tty modes) is endwin's.
-    if (g_term.any_motion) send_now("\033[?1003l");
+    if (g_term.any_motion && !g_term.any_motion_pending) send_now("\033[?1003l");
+    g_term.any_motion_pending = false;
     if (g_term.mouse) mousemask(0, nullptr);
     endwin();
+    clear_shell_screen_if_blank();
 }
 
 void give_back_at_exit() { give_back_terminal(); }
@@ -186,41 +225,29 @@ void reclaim_after_child() {
     g_term.repaint_whole = true;
     g_term.cursor_setting = -1;
     g_term.mouse_cell_known = false;
-    // The first update resumes ncurses's own terminal state (the alternate
-    // screen and its mouse mode); any-motion tracking is ours and goes on
-    // after it, or ncurses's button-only mode would replace it.
-    present_screen();
+    // The update resumes ncurses's own terminal state (the alternate screen
+    // and its mouse mode); any-motion tracking goes on after it.
     start_mouse(g_term.mouse_wanted);
+    present_screen();
     prepare_restore_bytes();
     g_taken_for_signals = 1;
 }
 
-extern "C" void give_back_on_signal(int signal_number) {
-    if (g_taken_for_signals) {
-        g_taken_for_signals = 0;
-        [[maybe_unused]] const ssize_t written =
-            write(g_term.output_fd, g_term.restore_bytes.data(), g_term.restore_length);
-        if (g_term.have_original_modes) tcsetattr(g_term.input_fd, TCSANOW, &g_term.original_modes);
-    }
-    // SA_RESETHAND made the default action current again: die of the signal,
-    // so that whoever started us sees why.
-    raise(signal_number);
+// The terminal given back from a signal handler (host_signals.h): the bytes
+// worked out when it was taken, and the modes it had then.
+void give_back_on_signal() {
+    if (!g_taken_for_signals) return;
+    g_taken_for_signals = 0;
+    [[maybe_unused]] const ssize_t written = write(g_term.output_fd, g_term.restore_bytes.data(), g_term.restore_length);
+    if (g_term.have_original_modes) tcsetattr(g_term.input_fd, TCSANOW, &g_term.original_modes);
 }
 
 // Before ncurses starts, so that it leaves these signals to us (it catches
 // only those still at their default). With raw keys Ctrl-C is a keystroke, so
 // SIGINT and SIGQUIT come only from kill, and are treated like SIGTERM.
 void install_signal_handlers() {
-    struct sigaction action{};
-    action.sa_handler = give_back_on_signal;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
-        struct sigaction old{};
-        sigaction(signal_number, nullptr, &old);
-        if (old.sa_handler == SIG_IGN) continue;  // started with it ignored (nohup): keep it so
-        sigaction(signal_number, &action, nullptr);
-    }
+    add_signal_cleanup(give_back_on_signal);
+    install_termination_handlers(true);
 }
 
 // A code page 437 screen cannot be shown in an 8-bit or ASCII locale, and the
@@ -240,9 +267,11 @@ void start_mouse(bool wanted) {
     mouseinterval(0);  // presses and releases as they come; the driver counts them itself
     // ncurses asks an xterm-like terminal for button reports only; motion
     // without a button held needs mode 1003, which only those terminals know.
+    // It must reach the terminal after ncurses's own mouse mode, which the
+    // next update sends, or that button-only mode would replace it.
     if (key_mouse != nullptr && std::strncmp(key_mouse, "\033[", 2) == 0) {
-        send_now("\033[?1003h");
         g_term.any_motion = true;
+        g_term.any_motion_pending = true;
     }
 }
 
@@ -321,8 +350,17 @@ void present_screen() {
     if (cursor_on) wmove(stdscr, cursor.row, cursor.column);
     wnoutrefresh(stdscr);
     doupdate();
+    if (g_term.any_motion_pending) {
+        send_now("\033[?1003h");
+        g_term.any_motion_pending = false;
+    }
 
     std::memcpy(shown.cells.data(), now.data(), static_cast<std::size_t>(bytes));
+    shown.blank = true;
+    for (int i = 0; i < bytes && shown.blank; i += 2) {
+        const std::uint8_t c = now[static_cast<std::size_t>(i)];
+        shown.blank = c == 0x00 || c == 0x20 || c == 0xFF;
+    }
     shown.width = width;
     shown.cursor_row = cursor.row;
     shown.cursor_column = cursor.column;
@@ -448,18 +486,54 @@ public:
 
 namespace {
 
+// The controlling terminal as one stream for ncurses's input and output,
+// opened once per process; null when there is none (a daemon, a pipe from
+// cron, setsid).
+std::FILE* controlling_terminal() {
+    static std::FILE* file = nullptr;
+    if (file != nullptr) return file;
+    const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    file = fdopen(fd, "r+");
+    if (file == nullptr) close(fd);
+    return file;
+}
+
+// A terminal that cannot be used is the end of the program, said once: the
+// exit status is 255, which the launcher takes for "leave", so nothing is
+// started again.
+[[noreturn]] void terminal_unusable(const char* why) {
+    std::fprintf(stderr,
+                 "%s: cannot use the terminal: %s; run it in a terminal, with TERM set to the terminal's type "
+                 "(for example TERM=xterm-256color)\n",
+                 program_invocation_short_name, why);
+    std::exit(kTerminalUnusableStatus);
+}
+
 // Takes the terminal for the program's run; returns the profile the terminal
 // suggests (choose_profile), which a program inside a session ignores.
 MachineProfile take_terminal() {
     choose_locale();
     g_term = TerminalState{};
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || term[0] == '\0') terminal_unusable("TERM is not set");
+    std::FILE* file = controlling_terminal();
+    if (file == nullptr) terminal_unusable("there is no terminal to draw on (/dev/tty cannot be opened)");
+    g_term.terminal_file = file;
+    g_term.input_fd = g_term.output_fd = fileno(file);
     g_term.have_original_modes = tcgetattr(g_term.input_fd, &g_term.original_modes) == 0;
     install_signal_handlers();
 
-    if (newterm(nullptr, stdout, stdin) == nullptr) {
-        const char* term = std::getenv("TERM");
-        std::fprintf(stderr, "cannot use the terminal (TERM=%s)\n", term != nullptr ? term : "");
-        std::exit(1);
+    if (newterm(term, file, file) == nullptr) {
+        int error = 0;
+        const bool known = setupterm(term, g_term.output_fd, &error) == OK;
+        if (known) del_curterm(cur_term);
+        char why[160];
+        if (!known && error == -1)
+            std::snprintf(why, sizeof why, "no terminal descriptions (terminfo) are installed for TERM=%s", term);
+        else
+            std::snprintf(why, sizeof why, "TERM=%s is not a terminal type known here", term);
+        terminal_unusable(why);
     }
     g_term.taken = true;
     static bool exit_hook = false;
@@ -519,7 +593,10 @@ MachineProfile host_terminal_profile() {
     // The terminal's description alone, without taking the terminal: the
     // program that will draw on it takes it later.
     int error = 0;
-    if (isatty(STDOUT_FILENO) == 0 || setupterm(nullptr, STDOUT_FILENO, &error) != OK) return MachineProfile{};
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || term[0] == '\0') return MachineProfile{};
+    std::FILE* file = controlling_terminal();
+    if (file == nullptr || setupterm(term, fileno(file), &error) != OK) return MachineProfile{};
     const int colours = tigetnum(const_cast<char*>("colors"));
     del_curterm(cur_term);
     if (colours < 8) return profile_for(VideoAdapter::Mda);

@@ -8,6 +8,11 @@
 
 namespace pc {
 
+// The exit status of a program that finds no terminal it can draw on (none
+// at all, TERM unset or unknown): DOS's "leave" for the launcher, so it
+// stops instead of starting the menu program again.
+inline constexpr int kTerminalUnusableStatus = 255;
+
 // Boots the machine on the terminal: the profile named by PC_PROFILE, else
 // VGA colour, or the monochrome adapter when the terminal has no colours.
 void boot_terminal();

@@ -141,6 +141,9 @@ TEST_F(Lines, InternalCommands) {
         {{"SET novalue"}, "", "Syntax error\n", 1},
         {{"SET =x"}, "", "Syntax error\n", 1},
         {{"EXIT 7"}, "", "", 7},
+        // DOS's EXIT has no status: a failing command before it does not
+        // make the processor look as if it had failed to load.
+        {{"nosuch", "EXIT"}, "", "Bad command or file name\n", 0},
     };
     for (const InternalCase& c : cases) {
         std::string trace;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -185,7 +186,8 @@ TEST_F(Launcher, StatusesDriveTheLoopAndBreaksComeBackAtTheEnd) {
     };
     EXPECT_EQ(starts(), expected);
     EXPECT_EQ(err.text(), kBanner);
-    EXPECT_EQ(out.text(), "Loading. . .\n");
+    // Standard output is a file here: the progress line is for a terminal.
+    EXPECT_EQ(out.text(), "");
     EXPECT_EQ(vector(0x1B).segment, break_before.segment);
     EXPECT_EQ(vector(0x1B).offset, break_before.offset);
     EXPECT_EQ(vector(0x23).segment, ctrl_c_before.segment);
@@ -213,10 +215,32 @@ TEST_F(Launcher, WithoutTheMenuProgramThreeLinesAndStatus1) {
                               "\n\nCannot find the file DORMEK.OVL\n"
                               "Please place a copy in somewhere in the DOS PATH"
                               "This should correct this problem.");
-    EXPECT_EQ(out.text(), "Loading. . .\n");
+    EXPECT_EQ(out.text(), "");
     EXPECT_EQ(vector(0x23).segment, ctrl_c_before.segment);
     EXPECT_EQ(vector(0x23).offset, ctrl_c_before.offset);
     EXPECT_EQ(pc::dos_getcwd(), "D:\\menu");
+}
+
+// A menu program that was killed or crashed handed nothing over: nothing is
+// started after it, and the launcher says how it ended and ends with 1.
+// (That the command of an earlier run is not run again needs the real menu
+// program writing into the block: session_test.cpp.)
+TEST_F(Launcher, AMenuProgramEndedByASignalStartsNothing) {
+    for (const char* ending : {"kill -TERM $$", "kill -SEGV $$"}) {
+        SCOPED_TRACE(ending);
+        std::remove(tree.path("starts.txt").c_str());
+        tree.file("menu/dormek.ovl", "#!/bin/sh\necho x >> '" + tree.path("starts.txt") + "'\n" + ending + "\n");
+        ::chmod(tree.path("menu/dormek.ovl").c_str(), 0755);
+        Captured fresh_err;
+        std::vector<char*> argv{const_cast<char*>("dkv"), nullptr};
+        EXPECT_EQ(launcher_main(1, argv.data(), out.file, fresh_err.file), 1);
+        EXPECT_EQ(tree.read("starts.txt"), "x\n");
+        const std::string text = fresh_err.text();
+        const std::string line = text.substr(std::string(kBanner).size());
+        EXPECT_EQ(line.rfind("dkv: dormek.ovl ended by signal ", 0), 0u) << text;
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << text;
+        EXPECT_EQ(pc::dos_getcwd(), "D:\\menu");
+    }
 }
 
 }  // namespace

@@ -146,6 +146,28 @@ TEST_F(DosExec, CtrlCIsIgnoredHereWhileTheChildRunsAndFollowsInt23hThere) {
     EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
+// What this process ignores is not the child's business: a shell started
+// from a program that ignores Ctrl-C itself must still let Ctrl-C end what
+// it runs. Only the vector decides.
+TEST_F(DosExec, TheChildStartsWithDefaultSignalsWhateverThisProcessIgnores) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction old_int {}, old_pipe {}, old_hup {};
+    sigaction(SIGINT, &ignore, &old_int);
+    sigaction(SIGPIPE, &ignore, &old_pipe);
+    sigaction(SIGHUP, &ignore, &old_hup);
+    script("sig.sh", "grep SigIgn /proc/$$/status | cut -f2 > '" + tree.path("sigign.txt") + "'\n");
+    const ExecResult r = exec("D:\\sig.sh");
+    sigaction(SIGINT, &old_int, nullptr);
+    sigaction(SIGPIPE, &old_pipe, nullptr);
+    sigaction(SIGHUP, &old_hup, nullptr);
+    ASSERT_TRUE(r.started());
+    // The standard signals 1-31; glibc's posix_spawn leaves its own
+    // real-time signals (32, 33) ignored for the new program's C library.
+    const unsigned long standard = std::stoul(tree.read("sigign.txt"), nullptr, 16) & 0x7FFFFFFFul;
+    EXPECT_EQ(standard, 0u) << tree.read("sigign.txt");
+}
+
 // ---- INT 21h 4Bh and 4Dh ----------------------------------------------------------
 
 struct ExecCall {
@@ -153,7 +175,7 @@ struct ExecCall {
     std::uint16_t return_code;  // 4Dh's AX afterwards
 };
 
-ExecCall int21_exec_call(std::string_view name, std::string_view tail, std::uint8_t al = 0) {
+ExecCall int21_exec_call(std::string_view name, std::string_view tail, std::uint8_t al = 0, bool read_code = true) {
     const FarAddress buf = transfer_buffer();
     const std::uint16_t seg = buf.segment;
     const std::uint16_t name_at = buf.offset, block_at = buf.offset + 0x100, tail_at = buf.offset + 0x120;
@@ -177,6 +199,7 @@ ExecCall int21_exec_call(std::string_view name, std::string_view tail, std::uint
     in.bl = static_cast<std::uint8_t>(block_at & 0xFF);
     ExecCall call{};
     call.result = call_interrupt(0x21, in, out);
+    if (!read_code) return call;
     RegisterBlock rc_in{}, rc_out{};
     rc_in.ah = 0x4D;
     call_interrupt(0x21, rc_in, rc_out);
@@ -193,6 +216,16 @@ TEST_F(DosExec, Int21LoadAndExecuteAndReturnCode) {
 
     // DOS reads the return code once.
     RegisterBlock in{}, out{};
+    in.ah = 0x4D;
+    call_interrupt(0x21, in, out);
+    EXPECT_EQ(out.al, 0);
+
+    // Nor does a new machine see the last one's child.
+    ASSERT_EQ(int21_exec_call("child.com", "", 0, false).result, 0);
+    boot_scripted();
+    dos_select_drive(3);
+    ASSERT_EQ(dos_change_directory("D:\\work"), 0);
+    in = RegisterBlock{};
     in.ah = 0x4D;
     call_interrupt(0x21, in, out);
     EXPECT_EQ(out.al, 0);

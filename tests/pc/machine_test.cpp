@@ -3,6 +3,7 @@
 
 #include "pc/bios_data_area.h"
 #include "pc/cpu.h"
+#include "pc/int24_critical.h"
 #include "pc/machine.h"
 #include "pc/machine_memory.h"
 #include "pc/scripted_backend.h"
@@ -115,6 +116,30 @@ TEST(CallInterrupt, NumberZeroRaisesNothingAndEchoesTheRegisters) {
     EXPECT_EQ(out.bh, 0x12);
     EXPECT_EQ(out.dl, 0x34);
     EXPECT_EQ(out.si, 0x5678);
+    shutdown();
+}
+
+// A process that boots a second machine (every test does) must not carry the
+// first one's programs into it: the ES a service returned, the critical-error
+// entries handed out.
+CriticalAction fail_handler(CriticalErrorFrame&) { return CriticalAction::Fail; }
+template <int N>
+CriticalAction other_handler(CriticalErrorFrame&) { return CriticalAction::Fail; }
+
+TEST(Boot, ForgetsWhatTheLastMachinesProgramsLeft) {
+    boot_scripted();
+    RegisterBlock in{}, out{};
+    in.es = 0x1234;
+    call_interrupt(0, in, out);
+    ASSERT_EQ(out.es, 0x1234);
+    for (auto handler : {other_handler<1>, other_handler<2>, other_handler<3>, other_handler<4>})
+        critical_handler_entry(handler);
+    ASSERT_EQ(critical_handler_entry(fail_handler).segment, 0) << "the table should be full";
+
+    boot_scripted();
+    call_interrupt(0, RegisterBlock{}, out);
+    EXPECT_EQ(out.es, program_data_segment());
+    EXPECT_NE(critical_handler_entry(fail_handler).segment, 0);
     shutdown();
 }
 

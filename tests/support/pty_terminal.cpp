@@ -311,7 +311,15 @@ std::size_t PtyTerminal::read_available(int timeout_ms) {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) break;
-        closed_ = true;  // 0 or EIO: the slave side is closed and drained
+        // 0 or EIO: no process holds the slave side open now. While the
+        // program lives that may pass, as with a real terminal: one whose
+        // standard streams all went elsewhere opens /dev/tty later.
+        reap(WNOHANG);
+        if (!exit_) {
+            ::usleep(2000);  // the hang-up is reported at once: do not spin on it
+            break;
+        }
+        closed_ = true;  // the slave side is closed and drained
         if (!splitter_.pending.empty()) {
             vterm_input_write(vt_.get(), splitter_.pending.data(), splitter_.pending.size());
             splitter_.pending.clear();
@@ -453,6 +461,13 @@ std::string PtyTerminal::screen_text() const {
 
 bool PtyTerminal::row_contains(int row, std::string_view text) const {
     return row_text(row).find(text) != std::string::npos;
+}
+
+termios PtyTerminal::terminal_modes() const {
+    termios modes{};
+    // On Linux the master answers for the pair.
+    tcgetattr(master_.fd, &modes);
+    return modes;
 }
 
 TermCursor PtyTerminal::cursor() const {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
 #include <cstdint>
@@ -152,6 +153,9 @@ public:
     std::string screen_text() const;      // every row, each ended by '\n'
     bool row_contains(int row, std::string_view text) const;
     TermCursor cursor() const;
+    // The pseudo-terminal's modes (echo, canonical input, ...) as the
+    // program's side has them now.
+    termios terminal_modes() const;
     bool alternate_screen() const { return alt_screen_; }
     int mouse_mode() const { return mouse_mode_; }  // VTERM_PROP_MOUSE_*
     int bell_count() const { return bells_; }

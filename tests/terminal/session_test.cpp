@@ -47,9 +47,11 @@ TEST(Session, DkvShowsTheMenuAndReturnToDosEndsTheSessionWith255) {
         ASSERT_TRUE(menu_shown(t));
         EXPECT_TRUE(one_private_session_file(s));
         ASSERT_TRUE(return_to_dos(t, s));
-        // What the launcher wrote before the menu took the screen is there again.
-        EXPECT_TRUE(screen_has(t, "v3.10a")) << t.screen_text();
-        EXPECT_TRUE(screen_has(t, "Loading. . .")) << t.screen_text();
+        // The menu program cleared the PC's screen before it ended, and the
+        // terminal shows it so: nothing of the launcher's lines or the menu.
+        EXPECT_EQ(t.screen_text(), std::string(static_cast<std::size_t>(t.rows()), '\n'));
+        EXPECT_EQ(t.cursor().row, 0);
+        EXPECT_EQ(t.cursor().column, 0);
     }
 }
 
