@@ -507,7 +507,11 @@ std::FILE* controlling_terminal() {
                  "%s: cannot use the terminal: %s; run it in a terminal, with TERM set to the terminal's type "
                  "(for example TERM=xterm-256color)\n",
                  program_invocation_short_name, why);
-    std::exit(kTerminalUnusableStatus);
+    // Nothing of the terminal was taken, so there is nothing to give back:
+    // _exit, without the exit handlers, which would also count what a
+    // failed newterm left allocated as a leak of ours.
+    std::fflush(nullptr);
+    _exit(kTerminalUnusableStatus);
 }
 
 // Takes the terminal for the program's run; returns the profile the terminal

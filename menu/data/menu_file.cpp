@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "menu/runtime/menu_loop.h"
 #include "menu/runtime/working_settings.h"
+#include "menu/screen/form.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/message_boxes.h"
 #include "menu/screen/video.h"
@@ -156,16 +156,12 @@ void create_menu_file() {
         std::fclose(f);
         pc::exit_program(255);
     }
-    char window_title[] = " Creating ";
-    const int handle =
-        open_window(8, 25, 10, 57, window_title, colours.title_colour, colours.frame_colour, colours.shadow_flag);
-    move_cursor(9, 27);
-    put_text("Creating DORMEK.DAT menu file", colours.prompt_colour);
+    const Window window(8, 25, 10, 57, " Creating ");
+    put_label(9, 27, "Creating DORMEK.DAT menu file");
     // The record writes' results are not looked at: a short file shows
     // itself at the next read, and the first change rewrites the record.
     for (int i = 0; i < menu_header.record_count; ++i) std::fwrite(&current_menu, sizeof current_menu, 1, f);
     std::fclose(f);
-    close_window(8, 25, 10, 57, handle);
 }
 
 // menu_count is made to lie in 1 to 255: menu 0 always exists, and menu
@@ -220,7 +216,7 @@ void load_header() {
 // The record is read into a copy and becomes the current menu only when it
 // was read whole: a record that could be read only in part leaves the
 // current menu as it was, so nothing of it can ever be written back.
-int read_menu(std::int16_t n, std::int16_t redraw) {
+int read_menu(std::int16_t n, bool* repaint) {
     std::FILE* f = pc::dos_fopen(menu_file_path, "rb");
     if (f == nullptr) return -1;
     const std::int32_t offset = menu_offset(n);
@@ -241,9 +237,8 @@ int read_menu(std::int16_t n, std::int16_t redraw) {
     make_record_safe(record, n);
     current_menu = record;
     menu_file_state.default_menu_in_memory = false;
-    bool changed = load_colour_slots(current_menu);
-    if (current_menu.fill_string[0] != '\0') changed = true;
-    if (changed && redraw != 0) draw_menu_screen();
+    const bool changed = load_colour_slots(current_menu);
+    if (repaint != nullptr) *repaint = changed || current_menu.fill_string[0] != '\0';
     return 0;
 }
 

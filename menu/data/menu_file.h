@@ -59,10 +59,12 @@ void create_menu_file();
 // Reads the header into menu_header, or ends the program with status 255
 // after "Error Reading menu file!" when the file cannot be opened.
 void load_header();
-// Replaces current_menu with record n and refreshes the colour slots;
-// redraws the screen when redraw is non-zero and the colours changed or the
-// menu has a fill string. 0, or -1 with current_menu unchanged.
-int read_menu(std::int16_t n, std::int16_t redraw);
+// Replaces current_menu with record n and refreshes the colour slots. 0, or
+// -1 with current_menu unchanged. *repaint, when asked for, tells whether
+// the screen must be drawn anew for the new menu (its colours differ from
+// the last ones, or it has a fill string); drawing is the caller's
+// (open_menu in menu/runtime/menu_loop.h), since the file knows no screens.
+int read_menu(std::int16_t n, bool* repaint = nullptr);
 // Writes current_menu to record n / menu_header at offset 0. 0 or -1;
 // -1 after a box, and the file untouched, while
 // menu_file_state.default_menu_in_memory is on.

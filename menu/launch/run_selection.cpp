@@ -28,7 +28,7 @@
 #include "menu/runtime/handoff.h"
 #include "menu/runtime/startup.h"
 #include "menu/runtime/working_settings.h"
-#include "menu/screen/field_editor.h"
+#include "menu/screen/form.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/message_boxes.h"
 #include "menu/screen/video.h"
@@ -41,7 +41,6 @@
 namespace {
 
 constexpr int kFieldMax = 50;  // the command line and the widest parameter field
-constexpr int kKeyCtrlEnter = 10, kKeyEnter = 13, kKeyEscape = 27;
 constexpr char kAskWholeLine = 0x7F;
 constexpr char kAborted = 0x1B;
 
@@ -75,18 +74,22 @@ void set_command_line(int index, const char* text) {
     copy_text(field, text, sizeof field - 1);
 }
 
-bool ends_edit(int key) { return key == kKeyEnter || key == kKeyCtrlEnter || key == kKeyEscape; }
+// The prompts' window: rows 8-10, columns 5-75, its field on row 9 after
+// the label that starts at column 7. The edit is repeated until Enter,
+// Ctrl-Enter or Escape, with the text typed so far; the buffer has room for
+// width + 1 bytes.
+constexpr int kPromptRow = 9, kLabelColumn = 7;
 
-// One edit in the prompts' window (rows 8-10, columns 5-75), repeated until
-// Enter, Ctrl-Enter or Escape; the buffer has room for width + 1 bytes.
-int edit_in_window(char* buffer, int width) {
-    int key = 0;
-    int row = 0, column = 0;
-    get_cursor(row, column);
-    do {
-        move_cursor(row, column);
-        key = edit_field(width, buffer, false, false, false, kFreeTextField, nullptr);
-    } while (!ends_edit(key));
+int ask_in_window(const char* title, const char* label, char* buffer, int width) {
+    Window window(8, 5, 10, 75, title);
+    put_label(kPromptRow, kLabelColumn, label);
+    const FieldSpec field{.row = kPromptRow, .column = kLabelColumn + static_cast<int>(std::strlen(label)),
+                          .width = width};
+    paint_field(field);
+    move_cursor(field.row, field.column);
+    cursor_on();
+    const int key = edit_until_closed(field, buffer, AfterOtherKey::KeepText);
+    cursor_off();
     return key;
 }
 
@@ -178,19 +181,9 @@ const char* ask_parameters(char* text) {
         // A width of 0 is a field of no cells: it takes no characters, and
         // Enter gives an empty answer (quotes and blank still added), which is
         // what a menu's author who wrote "@0" can only have meant.
-        char title[1] = {'\0'};
-        const int handle = open_window(8, 5, 10, 75, title, colours.title_colour, colours.frame_colour,
-                                       colours.shadow_flag);
-        move_cursor(9, 7);
-        put_text(label, colours.prompt_colour);
-        paint_attribute(9, 7 + static_cast<int>(label_length), colours.input_colour, width);
-        move_cursor(9, 7 + static_cast<int>(label_length));
-        cursor_on();
         char answer[kFieldMax + 1] = {};
-        const int key = edit_in_window(answer, width);
-        close_window(8, 5, 10, 75, handle);
-        cursor_off();
-        if (key == kKeyEscape) {
+        const int key = ask_in_window("", label, answer, width);
+        if (key == key::kEscape) {
             text[0] = kAborted;
             return text;
         }
@@ -318,17 +311,8 @@ int SAFERUN(int index, int mode) {
         if (asked[0] == kAborted) return 0;
         if (asked[0] == kAskWholeLine) {
             std::memcpy(part, saved, sizeof saved);
-            const int handle = open_window(8, 5, 10, 75, title, colours.title_colour, colours.frame_colour,
-                                           colours.shadow_flag);
-            move_cursor(9, 7);
-            put_text("Command Line: ", colours.prompt_colour);
-            paint_attribute(9, 21, colours.input_colour, kFieldMax);
-            move_cursor(9, 21);
-            cursor_on();
-            const int key = edit_in_window(part, kFieldMax);
-            cursor_off();
-            close_window(8, 5, 10, 75, handle);
-            if (key == kKeyEscape) return 0;
+            const int key = ask_in_window(title, "Command Line: ", part, kFieldMax);
+            if (key == key::kEscape) return 0;
             set_command_line(index, part);
             copy_text(line, part, kFieldMax);
         } else {

@@ -206,3 +206,12 @@ void key_wait_idle(int& idle_seconds, int row, int column) {
     set_border_colour(colours.screen_border_colour);
     cursor_off();
 }
+
+namespace {
+
+void restart_menu_clock() { clock_state.redraw = -1; }
+void menu_screen_idle(int& idle_seconds) { key_wait_idle(idle_seconds, settings.clock_row, settings.clock_column); }
+
+}  // namespace
+
+ListIdle menu_screen_list_idle() { return {restart_menu_clock, menu_screen_idle}; }

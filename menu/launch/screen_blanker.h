@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "menu/screen/list_view.h"
+
 // Shared by every caller: the second last drawn, and the redraw flag that a
 // screen sets (-1) when it has just drawn itself.
 struct ClockState {
@@ -38,3 +40,8 @@ std::string find_blanker_batch();
 // idle_seconds has passed 60 x blank_minutes. The caller sets idle_seconds
 // to 0 whenever a key or mouse event arrives.
 void key_wait_idle(int& idle_seconds, int row, int column);
+
+// The idle work of the lists shown over the menu screen (the selection list
+// and the setup list): the clock drawn anew once the list is drawn, then
+// key_wait_idle at the menu screen's clock position.
+ListIdle menu_screen_list_idle();

@@ -12,7 +12,8 @@
 
 #include "menu/launch/screen_blanker.h"
 #include "menu/runtime/working_settings.h"
-#include "menu/screen/field_editor.h"
+#include "menu/data/text_fields.h"
+#include "menu/screen/form.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/message_boxes.h"
 #include "menu/screen/video.h"
@@ -23,7 +24,6 @@ namespace {
 constexpr int kTimeFieldLength = 8;    // "hh:mm:ss"
 constexpr std::size_t kTimeCopyMax = 9;  // the copy of the time text
 constexpr char kTimeMask[] = "99:99:99";
-constexpr int kKeyCtrlEnter = 10, kKeyEnter = 13, kKeyEscape = 27;
 
 // The two places of the waiting display: lower right, upper left.
 constexpr int kLowerRow = 21, kLowerColumn = 56;
@@ -31,11 +31,6 @@ constexpr int kUpperRow = 1, kUpperColumn = 10;
 // More than this many new seconds in one place and the display moves.
 constexpr int kSecondsInOnePlace = 10;
 constexpr int kWaitAttribute = 7;  // light grey on black
-
-void trim_right(char* text) {
-    std::size_t n = std::strlen(text);
-    while (n > 0 && text[n - 1] == ' ') text[--n] = '\0';
-}
 
 // Decimal digits from p up to the first other character. Capped well above
 // any time of day, so a runaway string of digits cannot overflow; such a
@@ -60,31 +55,31 @@ DosTime dos_time() {
 // The "~~" field at the second tilde (field, which has room for 8
 // characters and the NUL). -1 on Escape with a time that passes the check.
 int ask_time(char* field) {
-    char title[] = " Time ";
-    const int handle = open_window(8, 35, 10, 46, title, colours.title_colour, colours.frame_colour,
-                colours.shadow_flag);
-    paint_attribute(9, 37, colours.input_colour, kTimeFieldLength);
+    // Started empty at every edit: the digits go in afresh, through the mask.
+    const FieldSpec spec{.row = 9, .column = 37, .width = kTimeFieldLength, .kind = kMaskedField, .mask = kTimeMask,
+                         .flags = {.start_empty = true}, .help_topic = kTimeExecutionHelpTopic};
+    Window window(8, 35, 10, 46, " Time ");
+    paint_field(spec);
     move_cursor(10, 37);
     put_text("F1=HELP", colours.title_colour);
     help_context = 1;
     int key = 0;
     for (;;) {
-        help_topic = kTimeExecutionHelpTopic;
-        move_cursor(9, 37);
+        help_topic = static_cast<std::int16_t>(spec.help_topic);
         // The cursor shows where the digits go; SAFERUN had turned it off.
         cursor_on();
-        key = edit_field(kTimeFieldLength, field, true, false, false, kMaskedField, kTimeMask);
+        key = edit_text_field(spec, field);
         cursor_off();
-        if (field[0] == '\0' && key != kKeyEscape) std::strcpy(field, "00:00:00");
+        if (field[0] == '\0' && key != key::kEscape) std::strcpy(field, "00:00:00");
         // A time that fails the check is asked again whatever closed the
         // field, Escape included: a refused time is never left behind.
         if (!time_text_passes(field)) continue;
-        if (key == kKeyEnter || key == kKeyCtrlEnter || key == kKeyEscape) break;
+        if (closes_dialog(key)) break;
     }
     help_topic = 0;
     help_context = 0;
-    close_window(8, 35, 10, 46, handle);
-    return key == kKeyEscape ? -1 : 0;
+    window.close();
+    return key == key::kEscape ? -1 : 0;
 }
 
 }  // namespace
@@ -122,7 +117,7 @@ int wait_until(int hour, int minute, int second) {
         if (now.hour == hour && now.minute == minute && now.second == second) return 0;
         std::uint16_t code = 0;
         const int kind = poll_key(code);
-        if (kind != -1) return (kind == 0 && code == kKeyEscape) ? -1 : 0;
+        if (kind != -1) return (kind == 0 && code == key::kEscape) ? -1 : 0;
         if (show_clock(row, column, kWaitAttribute, settings.clock_mode) != 0) ++count;
         move_cursor(row + 1, column - 4);
         print_fmt(0, 0, 7, "Waiting for %02d:%02d:%02d ", hour, minute, second);

@@ -29,9 +29,11 @@
 #include "menu/runtime/working_settings.h"
 #include "menu/screen/help_screens.h"
 #include "menu/screen/keyboard.h"
+#include "menu/screen/list_view.h"
 #include "menu/screen/message_boxes.h"
 #include "menu/screen/video.h"
 #include "menu/setup/password_prompt.h"
+#include "menu/setup/setup_menu.h"
 #include "menu/status/system_status.h"
 #include "pc/cpu.h"
 
@@ -108,19 +110,6 @@ void write_at(int row, int column, const char* text, int attribute) {
 // (title + 5 wide, plus frame and the shadow columns) still fits the row.
 constexpr std::size_t kMaxListTitle = 70;
 
-struct ListGeometry {
-    int top = 0;
-    int left = 0;
-    int count = 0;
-    int width = 0;
-};
-
-struct ListColours {
-    int title = 0;
-    int text = 0;
-    int highlight = 0;
-};
-
 // The longest of the record's first n descriptions.
 int longest_in(const MenuRecord& menu, int n) {
     int longest = 0;
@@ -129,45 +118,11 @@ int longest_in(const MenuRecord& menu, int n) {
     return longest;
 }
 
-void paint_row(const ListGeometry& g, const std::array<Shortcut, 16>& shortcuts, int index, int attribute,
-               int letter_attribute) {
-    const int row = g.top + 1 + index;
-    paint_attribute(row, g.left + 1, attribute, g.width);
-    const Shortcut& s = shortcuts[static_cast<std::size_t>(index)];
-    // An empty description has no letter to show (its short-cut is its NUL).
-    if (s.letter == '\0') return;
-    move_cursor(row, g.left + 1 + s.position);
-    put_char(static_cast<std::uint8_t>(s.letter), letter_attribute);
-}
-
-void paint_plain(const ListGeometry& g, const std::array<Shortcut, 16>& shortcuts, int index, const ListColours& c) {
-    paint_row(g, shortcuts, index, c.text, c.title);
-}
-
-// The bar's short-cut letter is the highlight colour made bright.
-void paint_bar(const ListGeometry& g, const std::array<Shortcut, 16>& shortcuts, int index, const ListColours& c) {
-    paint_row(g, shortcuts, index, c.highlight, c.highlight | 0x08);
-}
-
-char upper(std::uint16_t code) {
-    return static_cast<char>(code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code);
-}
-
-// Key codes of the list: only the code counts, whether it came as a
-// character or as an extended key, so 'P', ' ', 'H', ';', '\r', 27, 'R' and
-// 'w' do what Down, Space, Up, F1, Enter, Esc, Insert and Ctrl+Home do.
-enum ListKey : std::uint16_t {
-    kKeyDown = scan::kDown,
-    kKeySpace = ' ',
-    kKeyUp = scan::kUp,
-    kKeyF1 = scan::kF1,
-    kKeyEnter = '\r',
-    kKeyEsc = 0x1B,
-    kKeyInsert = scan::kIns,
-    kKeyCtrlHome = scan::kCtrlHome,
-};
-static_assert(kKeyDown == 'P' && kKeyUp == 'H' && kKeyF1 == ';' && kKeyInsert == 'R' && kKeyCtrlHome == 'w',
-              "the code-only rule: these scan codes are also these characters");
+// Keys that end the menu's list besides the list's own: Insert (the setup
+// menu) and Ctrl-Home (back to the main menu). Only their codes count, so
+// 'R' and 'w' typed as characters do the same when no letter takes them.
+constexpr ListEnding kMenuEndings[] = {{scan::kIns, kPickInsert}, {scan::kCtrlHome, kPickCtrlHome}};
+static_assert(scan::kIns == 'R' && scan::kCtrlHome == 'w', "the code-only rule: these scan codes are also characters");
 
 constexpr int kMenuHelpTopic = 15;  // " Menu Help "
 
@@ -237,118 +192,55 @@ void draw_menu_screen() {
 
 int pick_selection(int top, int left, int count, const char* title, const MenuRecord& menu, std::uint8_t* save_buffer,
                    int shadow_flag, int title_colour, int text_colour, int highlight_colour, int frame_colour) {
-    help_context = 4;  // the right mouse button gives no Esc here
-    std::array<Shortcut, 16> shortcuts{};
-    auto title_copy = bounded_copy<kMaxListTitle>(title, kMaxListTitle);
+    const auto title_copy = bounded_copy<kMaxListTitle>(title, kMaxListTitle);
     const int title_length = length_of(title_copy.data(), kMaxListTitle);
 
-    ListGeometry g{top, left, selections_in(count), 0};
-    g.width = longest_in(menu, g.count);
-    if (title_length + 5 > g.width) {
-        g.width = title_length + 5;
-        g.left = (kScreenColumns - g.width) / 2;
+    ListView v;
+    v.top = top;
+    v.left = left;
+    const int n = selections_in(count);
+    v.width = longest_in(menu, n);
+    if (title_length + 5 > v.width) {
+        v.width = title_length + 5;
+        v.left = (kScreenColumns - v.width) / 2;
     }
-    const ListColours c{title_colour, text_colour, highlight_colour};
-
-    // The list, its frame and shadow, and two columns of margin either side.
-    const int save_top = g.top, save_left = g.left - 2;
-    const int save_bottom = g.top + g.count + 3, save_right = g.left + g.width + 2;
-    save_region(save_top, save_left, save_bottom, save_right, save_buffer);
-
-    const int bottom = g.top + g.count + 1;
-    fill_rect(g.top, g.left, g.count + 2, g.width + 2, ' ', c.text);
-    draw_frame(g.top, g.left, bottom, g.left + g.width + 1, title_copy.data(), c.title, frame_colour, shadow_flag,
-               frame_style);
-    write_at(bottom, g.left + g.width / 2 - 4, " F1=HELP ", c.title);
-
-    for (int i = 0; i < g.count; ++i) {
-        const int row = g.top + 1 + i;
-        if (menu.kind[i] == SubMenu) {
-            move_cursor(row, g.left);
-            put_char(0x10, c.title);  // a right-pointing triangle, over the frame
-        }
-        const auto description = bounded_copy<kDescriptionLength>(menu.description[i], kDescriptionLength);
-        write_at(row, g.left + 1, description.data(), c.text);
-        shortcuts[static_cast<std::size_t>(i)] = shortcut_letter(description.data());
-        paint_plain(g, shortcuts, i, c);
+    std::array<std::array<char, kDescriptionLength + 1>, kMaxSelections> texts{};
+    std::array<ListEntry, kMaxSelections> entries{};
+    for (int i = 0; i < n; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        texts[k] = bounded_copy<kDescriptionLength>(menu.description[i], kDescriptionLength);
+        const Shortcut s = shortcut_letter(texts[k].data());
+        entries[k] = {texts[k].data(), s.letter, s.position, menu.kind[i] == SubMenu};
     }
-    // An empty list has no row for the bar: painting one would colour the
-    // bottom frame line, so the bar is left out, and Enter chooses nothing.
-    int current = 0;
-    if (g.count > 0) paint_bar(g, shortcuts, current, c);
+    v.entries = std::span<const ListEntry>(entries.data(), static_cast<std::size_t>(n));
+    v.title = title_copy.data();
+    v.title_attribute = title_colour;
+    v.text_attribute = text_colour;
+    v.highlight_attribute = highlight_colour;
+    v.frame_attribute = frame_colour;
+    v.shadow_flag = shadow_flag;
+    v.show_letters = true;
+    v.help_topic = kMenuHelpTopic;
+    v.help_context = 4;  // the right mouse button gives no Esc here
+    v.endings = kMenuEndings;
+    // Ctrl-Home on the main menu: already there.
+    v.ignored_extended = menu.menu_number == 0 ? scan::kCtrlHome : 0;
+    v.idle = menu_screen_list_idle();
+    const int result = choose_from_list(v, save_buffer);
+    return result == kListEscape ? kPickEscape : result;
+}
 
-    // The clock belongs to the list's drawing: it is drawn at once, before
-    // the first poll, because the terminal shows the screen at every poll and
-    // a poll that finds no key waits for the next timer tick; drawn after it,
-    // the clock would come a tick or two after the rest of the screen. Its
-    // first second counts for the blanker as it would on the first idle pass.
-    clock_state.redraw = -1;
-    int idle_seconds = 0;
-    key_wait_idle(idle_seconds, settings.clock_row, settings.clock_column);
-
-    // A key typed while the list was being drawn is lost.
-    std::uint16_t code = 0;
-    get_key(code);
-
-    int result = 0;
-    bool chosen = false;
-    while (!chosen) {
-        const int kind = get_key(code);
-        if (kind == -1) {
-            key_wait_idle(idle_seconds, settings.clock_row, settings.clock_column);
-            continue;
-        }
-        idle_seconds = 0;
-
-        if (kind == 0 && upper(code) >= 32 && upper(code) <= 126) {
-            for (int i = 0; i < g.count; ++i) {
-                if (upper(code) != upper(static_cast<std::uint8_t>(shortcuts[static_cast<std::size_t>(i)].letter)))
-                    continue;
-                help_context = 0;
-                restore_region(save_top, save_left, save_bottom, save_right, save_buffer);
-                return i + 1;
-            }
-        }
-        if (kind == 1 && code == kKeyCtrlHome && menu.menu_number == 0) continue;  // already the main menu
-
-        switch (code) {
-            case kKeyDown:
-            case kKeySpace:
-                if (g.count == 0) break;
-                paint_plain(g, shortcuts, current, c);
-                current = (current + 1) % g.count;
-                paint_bar(g, shortcuts, current, c);
-                break;
-            case kKeyUp:
-                if (g.count == 0) break;
-                paint_plain(g, shortcuts, current, c);
-                current = (current + g.count - 1) % g.count;
-                paint_bar(g, shortcuts, current, c);
-                break;
-            case kKeyF1:
-                show_help(kMenuHelpTopic);
-                cursor_off();
-                break;
-            case kKeyEnter:
-                if (g.count == 0) break;
-                result = current + 1;
-                chosen = true;
-                break;
-            case kKeyEsc: result = kPickEscape; chosen = true; break;
-            case kKeyInsert: result = kPickInsert; chosen = true; break;
-            case kKeyCtrlHome: result = kPickCtrlHome; chosen = true; break;
-            default: break;
-        }
-    }
-    help_context = 0;
-    restore_region(save_top, save_left, save_bottom, save_right, save_buffer);
-    return result;
+int open_menu(std::int16_t n) {
+    bool repaint = false;
+    if (read_menu(n, &repaint) != 0) return -1;
+    if (repaint) draw_menu_screen();
+    return 0;
 }
 
 int follow_link(int index) {
     if (index == -1) {
         cursor_off();
-        read_menu(0, -1);
+        open_menu(0);
         if (extended_logging()) write_log("Returned to TOP menu");
         return -1;
     }
@@ -374,7 +266,7 @@ int follow_link(int index) {
         message_box(" Error ", "Menu not found!");
         return 0;
     }
-    return read_menu(static_cast<std::int16_t>(target), -1) == 0 ? -1 : 0;
+    return open_menu(static_cast<std::int16_t>(target)) == 0 ? -1 : 0;
 }
 
 void show_information(int index) {
@@ -403,8 +295,10 @@ void EXECMENU() {
         cursor_on();
 
         if (choice == kPickInsert) {
-            // The setup menu is not built yet: Insert comes back to the list
-            // and nothing is logged, since no setup was entered.
+            // Back to the list afterwards; the actions that change what the
+            // screen shows repaint it themselves.
+            if (extended_logging()) write_log("Entered System Setup");
+            setup_menu();
             continue;
         }
         if (choice == kPickCtrlHome) {

@@ -17,6 +17,9 @@ struct MenuRecord;
 void EXECMENU();
 // Repaints the whole menu screen: background, banner, date and clock windows.
 void draw_menu_screen();
+// Makes menu n the current one (read_menu) and repaints the screen when the
+// new menu needs it. 0, or -1 with the current menu unchanged.
+int open_menu(std::int16_t n);
 
 // What pick_selection returns besides a selection's index + 1.
 inline constexpr int kPickEscape = -1;

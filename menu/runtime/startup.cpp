@@ -4,6 +4,8 @@
 // menu file is looked for, and the block address before anything is logged.
 #include "menu/runtime/startup.h"
 
+#include "menu/runtime/program_state.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <new>
@@ -93,8 +95,8 @@ int dos_version(int& minor) {
 // to the main menu, as a number out of range would.
 void read_first_menu(const char* argument) {
     const std::int16_t n = start_menu_number(argument, menu_header.menu_count);
-    if (read_menu(n, 0) == 0) return;
-    if (n != 0 && read_menu(0, 0) == 0) return;
+    if (read_menu(n) == 0) return;
+    if (n != 0 && read_menu(0) == 0) return;
     // Not even the main menu can be read (a file cut short, say): read_menu
     // has said so, and the menu program goes on with the default main menu
     // in memory, as after a file that could not be created. The file still
@@ -190,6 +192,7 @@ void start_up(int argc, char** argv) {
     const char* second = argc > 2 ? argv[2] : nullptr;
     const char* third = argc > 3 ? argv[3] : nullptr;
 
+    install_field_key_hooks();
     video_type_name = detect_video_adapter();
     init_video();
     if (snow_avoidance) screen_state.snow_free = 0;

@@ -15,7 +15,7 @@ struct WorkingSettings {
     std::int16_t blank_minutes = 0;    // 0: never blank
     std::int16_t log_enabled = 0;      // "Create Log File": program runs and returns
     std::int16_t clock_mode = -1;      // 0 12-hour, 1 no clock, anything else 24-hour
-    std::uint16_t extended_log = 0;    // "Extended Log": everything else
+    std::int16_t extended_log = 0;     // "Extended Log": everything else (the header keeps the whole word)
     std::int16_t time_on_banner = -1;  // nonzero: date and time on the banner
     // Where the menu screens draw the clock: row 5, column 52 with the time on
     // the banner, else row 21, column 65.

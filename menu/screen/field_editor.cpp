@@ -23,12 +23,12 @@ FieldEditObserver field_edit_observer = nullptr;
 namespace {
 
 // Field-key values of the keys the editor acts on (extended keys negated).
-constexpr int kBackspaceKey = 8;
-constexpr int kTabKey = 9;
-constexpr int kCtrlEnterKey = 10;
-constexpr int kEnterKey = 13;
-constexpr int kEscKey = 27;
-constexpr int kShiftTabKey = -scan::kShiftTab;
+constexpr int kBackspaceKey = key::kBackspace;
+constexpr int kTabKey = key::kTab;
+constexpr int kCtrlEnterKey = key::kCtrlEnter;
+constexpr int kEnterKey = key::kEnter;
+constexpr int kEscKey = key::kEscape;
+constexpr int kShiftTabKey = key::kShiftTab;
 constexpr int kHomeKey = -scan::kHome;
 constexpr int kUpKey = -scan::kUp;
 constexpr int kPgUpKey = -scan::kPgUp;

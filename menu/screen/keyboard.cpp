@@ -1,21 +1,21 @@
 // The keyboard half of the input toolkit: key events from the BIOS keyboard
 // service (INT 16h), the navigation and answer readers that fall back on the
-// mouse (mouse.cpp), and the field editor's filtering key reader, whose F10
-// opens the DOS shell (menu/launch/dos_shell.cpp).
+// mouse (mouse.cpp), and the field editor's filtering key reader, whose F1,
+// F9 and F10 run the hooks the menu program installed.
 #include "menu/screen/keyboard.h"
 
-#include "menu/launch/dos_shell.h"
-#include "menu/screen/help_screens.h"
 #include "menu/screen/video.h"
 #include "pc/cpu.h"
 
 std::int16_t help_context = 0;
 std::int16_t help_topic = 0;
+FieldKeyHooks field_key_hooks;
 
 void reset_input_state() {
     mouse = MouseState{};
     help_context = 0;
     help_topic = 0;
+    field_key_hooks = FieldKeyHooks{};
 }
 
 // INT 16h function 01h answers through the zero flag, which the generic
@@ -88,26 +88,34 @@ bool field_character_accepted(std::uint16_t c) { return c == 27 || (c >= 9 && c 
 
 }  // namespace
 
+void field_function_key(std::uint16_t scan_code) {
+    const bool allowed = help_context == 1 || help_context == 2;
+    switch (scan_code) {
+        case scan::kF1:
+            // Help only where a form has said which topic its field has;
+            // the cursor is shown again in every case, as the field editor
+            // expects it back after a help window.
+            if (allowed && field_key_hooks.help != nullptr) field_key_hooks.help(help_topic);
+            cursor_on();
+            break;
+        case scan::kF9:
+            // The batch-file edit needs the selection editor's command.
+            if (help_context == 2 && field_key_hooks.edit_batch_file != nullptr) field_key_hooks.edit_batch_file();
+            break;
+        case scan::kF10:
+            // The DOS shell only from the forms that allow it; the field is
+            // back as it was when the shell returns.
+            if (allowed && field_key_hooks.dos_shell != nullptr) field_key_hooks.dos_shell();
+            break;
+        default: break;  // F2-F8 are reserved and do nothing
+    }
+}
+
 int field_key() {
     while (!key_waiting()) idle_hook();
     std::uint16_t code = 0;
     if (read_key(code) == 1) {
-        switch (code) {
-            case scan::kF1:
-                // Help only where a form has said which topic its field has;
-                // the cursor is shown again in every case, as the field
-                // editor expects it back after a help window.
-                if (help_context == 1 || help_context == 2) show_help(help_topic);
-                cursor_on();
-                break;
-            case scan::kF10:
-                // The DOS shell only from the forms that allow it; the field
-                // is back as it was when the shell returns.
-                if (help_context == 1 || help_context == 2) dos_shell();
-                break;
-            case scan::kF9:  // batch-file edit: needs the selection editor's editor command
-            default: break;  // F2-F8 are reserved and do nothing
-        }
+        field_function_key(code);
         return -static_cast<int>(code);
     }
     if (code == 8 || code == 13) return code;

@@ -10,28 +10,8 @@
 
 #include <cstdint>
 
-// Scan codes of the extended keys with a fixed meaning.
-namespace scan {
-inline constexpr std::uint16_t kCtrlC = 0x03;
-inline constexpr std::uint16_t kShiftTab = 0x0F;
-inline constexpr std::uint16_t kF1 = 0x3B;
-inline constexpr std::uint16_t kF9 = 0x43;
-inline constexpr std::uint16_t kF10 = 0x44;
-inline constexpr std::uint16_t kHome = 0x47;
-inline constexpr std::uint16_t kUp = 0x48;
-inline constexpr std::uint16_t kPgUp = 0x49;
-inline constexpr std::uint16_t kLeft = 0x4B;
-inline constexpr std::uint16_t kRight = 0x4D;
-inline constexpr std::uint16_t kEnd = 0x4F;
-inline constexpr std::uint16_t kDown = 0x50;
-inline constexpr std::uint16_t kPgDn = 0x51;
-inline constexpr std::uint16_t kIns = 0x52;
-inline constexpr std::uint16_t kDel = 0x53;
-inline constexpr std::uint16_t kCtrlLeft = 0x73;
-inline constexpr std::uint16_t kCtrlRight = 0x74;
-inline constexpr std::uint16_t kCtrlEnd = 0x75;
-inline constexpr std::uint16_t kCtrlHome = 0x77;
-}  // namespace scan
+#include "menu/screen/keys.h"
+
 
 // Mouse state. mouse_enabled is set once at start-up by detect_mouse;
 // mouse_sensitivity is 0-9 from the menu file header (3 before it is read).
@@ -48,6 +28,21 @@ extern MouseState mouse;
 // gives nothing. Set by the form that edits fields, reset to 0 when it ends.
 extern std::int16_t help_context;
 extern std::int16_t help_topic;
+
+// What F1, F9 and F10 run inside a field. The toolkit knows nothing of
+// help texts' owners, batch files or the DOS shell: the menu program
+// installs these at start-up (menu/runtime/program_state.h); a null hook
+// does nothing.
+struct FieldKeyHooks {
+    void (*help)(int topic) = nullptr;   // F1, with help_topic
+    void (*edit_batch_file)() = nullptr;  // F9
+    void (*dos_shell)() = nullptr;        // F10
+};
+extern FieldKeyHooks field_key_hooks;
+
+// F1, F9 or F10 (a scan code) as field_key acts on it, by help_context;
+// any other code does nothing. The forms' own key readers call it too.
+void field_function_key(std::uint16_t scan_code);
 
 // Mouse event codes of read_mouse.
 enum MouseEvent : int {

@@ -20,7 +20,9 @@
 #include <filesystem>
 #include <string>
 
+#include "menu/runtime/program_state.h"
 #include "menu/data/menu_file.h"
+#include "menu/runtime/menu_loop.h"
 #include "menu/data/menu_file_format.h"
 #include "menu/runtime/working_settings.h"
 #include "menu/screen/keyboard.h"
@@ -68,7 +70,9 @@ bool record_is_safe(const MenuRecord& r, std::int16_t n) {
 
 void read_and_check(std::int16_t n) {
     const MenuRecord before = current_menu;
-    const int result = read_menu(n, 1);
+    bool repaint = false;
+    const int result = read_menu(n, &repaint);
+    if (result == 0 && repaint) draw_menu_screen();
     REQUIRE(result == 0 || result == -1);
     if (result == 0)
         REQUIRE(record_is_safe(current_menu, n));
@@ -110,12 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     pc::ScriptedBackend& script = pc::boot_scripted();
     for (int i = 0; i < kAnswers; ++i) script.key(pc::keys::kEsc);
-    reset_input_state();
-    reset_video_state();
+    reset_menu_program();
     init_video();
-    reset_working_settings();
-    menu_header = MenuFileHeader{};
-    current_menu = MenuRecord{};
     menu_file_path = pc::host_to_dos_path(g_host_file);
 
     try {

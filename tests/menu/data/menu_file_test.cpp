@@ -30,9 +30,9 @@ namespace keys = pc::keys;
 class MenuFile : public menu_test::MenuMachine {
 protected:
     // read_menu with a key ready for any box it shows.
-    static int read_dismissing(std::int16_t n, std::int16_t redraw = 0) {
+    static int read_dismissing(std::int16_t n) {
         script().key(keys::kEnter);
-        return read_menu(n, redraw);
+        return read_menu(n);
     }
     static std::string record_bytes(const std::string& file, int n) {
         return file.substr(static_cast<std::size_t>(menu_offset(static_cast<std::int16_t>(n))), sizeof(MenuRecord));
@@ -73,7 +73,7 @@ protected:
 TEST_F(MenuFile, ReadsEachRecordAtItsOffsetWithItsColours) {
     write_menus(header_for(3), {numbered_menu(0), numbered_menu(1, 15), numbered_menu(2, 0)});
     for (int n : {2, 0, 1}) {
-        ASSERT_EQ(read_menu(static_cast<std::int16_t>(n), 0), 0) << n;
+        ASSERT_EQ(read_menu(static_cast<std::int16_t>(n)), 0) << n;
         EXPECT_EQ(bytes_of(current_menu), bytes_of(numbered_menu(n, n == 1 ? 15 : n == 2 ? 0 : 2))) << n;
         EXPECT_EQ(colours.shadow_flag, current_menu.shadow_flag) << n;
         EXPECT_EQ(colours.title_colour, current_menu.title_colour) << n;
@@ -83,7 +83,7 @@ TEST_F(MenuFile, ReadsEachRecordAtItsOffsetWithItsColours) {
 
 TEST_F(MenuFile, AMenuAtOrPastTheEndIsReportedAndChangesNothing) {
     write_menus(header_for(3), {numbered_menu(0), numbered_menu(1), numbered_menu(2)});
-    ASSERT_EQ(read_menu(1, 0), 0);
+    ASSERT_EQ(read_menu(1), 0);
     const std::string before = bytes_of(current_menu);
     const ColourSlots colours_before = colours;
     struct Case {
@@ -98,12 +98,12 @@ TEST_F(MenuFile, AMenuAtOrPastTheEndIsReportedAndChangesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.n);
         script().clear_tones();
-        const auto shown = screen_when_waiting([&] { read_menu(c.n, -1); });
+        const auto shown = screen_when_waiting([&] { read_menu(c.n); });
         ASSERT_TRUE(shown.has_value());
         EXPECT_NE(shown->find(c.message), std::string::npos) << *shown;
         EXPECT_NE(shown->find(" Error "), std::string::npos);
         EXPECT_FALSE(script().tones().empty()) << "no beep";
-        EXPECT_EQ(read_dismissing(c.n, -1), -1);
+        EXPECT_EQ(read_dismissing(c.n), -1);
         EXPECT_EQ(bytes_of(current_menu), before);
         EXPECT_EQ(std::memcmp(&colours, &colours_before, sizeof colours), 0);
     }
@@ -112,7 +112,7 @@ TEST_F(MenuFile, AMenuAtOrPastTheEndIsReportedAndChangesNothing) {
 TEST_F(MenuFile, AMissingFileFailsQuietly) {
     menu_file_path = "DORMEK.DAT";
     current_menu = numbered_menu(4);
-    for (auto op : {+[] { return read_menu(0, -1); }, +[] { return UPDATE_MENU(0); }, +[] { return UPDATE_HEAD(); }}) {
+    for (auto op : {+[] { return read_menu(0); }, +[] { return UPDATE_MENU(0); }, +[] { return UPDATE_HEAD(); }}) {
         const auto shown = screen_when_waiting([&] { EXPECT_EQ(op(), -1); });
         EXPECT_FALSE(shown.has_value()) << "a box was shown";
     }
@@ -125,7 +125,7 @@ TEST_F(MenuFile, UpdateMenuWritesOnlyTheAddressedRecord) {
     const std::vector<MenuRecord> records{numbered_menu(0), numbered_menu(1), numbered_menu(2)};
     write_menus(header_for(3), records);
     const std::string before = read_file("DORMEK.DAT");
-    ASSERT_EQ(read_menu(1, 0), 0);
+    ASSERT_EQ(read_menu(1), 0);
     std::strcpy(current_menu.title, "CHANGED");
     current_menu.text_colour = 0x4E;
     ASSERT_EQ(UPDATE_MENU(1), 0);
@@ -178,7 +178,7 @@ TEST_F(MenuFile, AReadOnlyFileKeepsReadingAndRefusesEveryWriteSilently) {
     const std::string before = read_file("DORMEK.DAT");
     RestrictedFile read_only(tree_.path("DORMEK.DAT"));
     load_header();
-    EXPECT_EQ(read_menu(1, 0), 0);
+    EXPECT_EQ(read_menu(1), 0);
     EXPECT_EQ(bytes_of(current_menu), bytes_of(numbered_menu(1)));
     std::strcpy(current_menu.title, "CHANGED");
     const auto shown = screen_when_waiting([] {
@@ -244,7 +244,7 @@ TEST_F(MenuFile, WritesGoThroughWhileAMenuOfTheFileIsCurrent) {
     boot();
     start_on_unreadable_menus();
     write_menus(header_for(2), {numbered_menu(0), numbered_menu(1)});  // the file mended meanwhile
-    ASSERT_EQ(read_menu(1, 0), 0);
+    ASSERT_EQ(read_menu(1), 0);
     std::strcpy(current_menu.title, "SAVED");
     EXPECT_EQ(UPDATE_MENU(1), 0);
     EXPECT_EQ(UPDATE_HEAD(), 0);
@@ -253,21 +253,19 @@ TEST_F(MenuFile, WritesGoThroughWhileAMenuOfTheFileIsCurrent) {
     EXPECT_EQ(file.substr(0, sizeof(MenuFileHeader)), bytes_of(menu_header));
 }
 
-// draw_menu_screen paints the whole background; a cell nothing else writes
-// (row 24, column 0) tells whether it ran.
-TEST_F(MenuFile, RedrawsOnlyWhenAllowedAndTheColoursChangedOrTheMenuHasAFillString) {
+// The file knows no screens: read_menu says when the new menu needs the
+// screen drawn anew and leaves the drawing to its caller. A cell nothing
+// else writes (row 24, column 0) tells that it drew nothing itself.
+TEST_F(MenuFile, ReportsARepaintWhenTheColoursChangedOrTheMenuHasAFillString) {
     struct Case {
         const char* what;
         bool same_colours;
         const char* fill;
-        std::int16_t redraw;
-        bool repainted;
+        bool repaint;
     } cases[] = {
-        {"same colours, no fill string", true, "", -1, false},
-        {"same colours, fill string", true, "<>", -1, true},
-        {"other colours", false, "", -1, true},
-        {"other colours, redraw not allowed", false, "", 0, false},
-        {"fill string, redraw not allowed", true, "<>", 0, false},
+        {"same colours, no fill string", true, "", false},
+        {"same colours, fill string", true, "<>", true},
+        {"other colours", false, "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -278,8 +276,11 @@ TEST_F(MenuFile, RedrawsOnlyWhenAllowedAndTheColoursChangedOrTheMenuHasAFillStri
         else load_colour_slots(numbered_menu(0));
         pc::write_byte(screen_state.video_segment, 24 * 160, 'Q');
         pc::write_byte(screen_state.video_segment, 24 * 160 + 1, 0x00);
-        ASSERT_EQ(read_menu(1, c.redraw), 0);
-        EXPECT_EQ(pc::screen_char(24, 0) != 'Q' || pc::screen_attribute(24, 0) != 0x00, c.repainted);
+        bool repaint = !c.repaint;
+        ASSERT_EQ(read_menu(1, &repaint), 0);
+        EXPECT_EQ(repaint, c.repaint);
+        EXPECT_EQ(pc::screen_char(24, 0), 'Q');
+        EXPECT_EQ(pc::screen_attribute(24, 0), 0x00);
     }
 }
 
@@ -326,14 +327,14 @@ TEST_F(MenuFile, DamagedFilesAreReadSafely) {
         load_header();
         EXPECT_EQ(+menu_header.menu_count, c.menu_count);
         if (!c.readable) {
-            const auto shown = screen_when_waiting([] { read_menu(0, 0); });
+            const auto shown = screen_when_waiting([] { read_menu(0); });
             ASSERT_TRUE(shown.has_value());
             EXPECT_NE(shown->find("Error Reading menu file!"), std::string::npos);
             EXPECT_EQ(read_dismissing(0), -1);
             EXPECT_EQ(bytes_of(current_menu), bytes_of(sentinel)) << "a partly read record reached memory";
             continue;
         }
-        ASSERT_EQ(read_menu(0, 0), 0);
+        ASSERT_EQ(read_menu(0), 0);
         EXPECT_EQ(+current_menu.selection_count, c.selection_count);
         EXPECT_EQ(+current_menu.menu_number, 0);
         expect_terminated(current_menu, menu_header);
@@ -341,7 +342,7 @@ TEST_F(MenuFile, DamagedFilesAreReadSafely) {
     EXPECT_EQ(std::string(current_menu.title), "MENU 0");
     write_file("DORMEK.DAT", record_size_of_a);
     load_header();
-    ASSERT_EQ(read_menu(0, 0), 0);
+    ASSERT_EQ(read_menu(0), 0);
     EXPECT_EQ(std::string(current_menu.title), std::string(15, 'A'));
     EXPECT_EQ(std::string(current_menu.description[14]), std::string(40, 'A'));
     EXPECT_EQ(std::string(menu_header.billboard), std::string(50, 'A'));
@@ -363,7 +364,7 @@ TEST_F(MenuFile, RandomFilesAreReadWithinTheLimits) {
         for (std::int16_t n : {0, 1, 2, 3}) {
             const bool whole = file.size() >= static_cast<std::size_t>(menu_offset(n)) + sizeof(MenuRecord);
             int result = 1;
-            const auto shown = screen_when_waiting([&] { result = read_menu(n, 0); });
+            const auto shown = screen_when_waiting([&] { result = read_menu(n); });
             ASSERT_EQ(shown.has_value(), !whole) << "round " << round << ", menu " << n;
             if (!whole) continue;
             ASSERT_EQ(result, 0);

@@ -5,6 +5,7 @@
 // the log line, and F10 in a field reaching it only from the forms that
 // allow it. A box waits for a key, so a script that ends while one waits
 // leaves it on the screen to be read.
+#include "menu/runtime/program_state.h"
 #include "menu/launch/dos_shell.h"
 
 #include <gtest/gtest.h>
@@ -73,16 +74,12 @@ protected:
         ::chmod(tree.path("shell.sh").c_str(), 0755);
     }
     void TearDown() override {
-        reset_video_state();
+        reset_menu_program();
         pc::shutdown();
     }
     void boot() {
         pc::boot_scripted();
-        reset_input_state();
-        reset_video_state();
-        reset_working_settings();
-        reset_activity_log();
-        reset_handoff();
+        reset_menu_program();
         init_video();
         for (int r = 0; r < pc::kScreenRows; ++r)
             for (int c = 0; c < 80; ++c) {

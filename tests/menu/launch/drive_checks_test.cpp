@@ -5,6 +5,7 @@
 // back after every check, and the handler's own answers. How a mapped drive
 // is made to fail (a missing directory, PC_DRIVE_x_ERROR) is the PC layer's
 // (pc/int24_critical.h).
+#include "menu/runtime/program_state.h"
 #include "menu/launch/drive_checks.h"
 
 #include <gtest/gtest.h>
@@ -51,14 +52,12 @@ protected:
         tree.dir("floppy");
     }
     void TearDown() override {
-        reset_video_state();
+        reset_menu_program();
         pc::shutdown();
     }
     static void boot() {
         pc::boot_scripted();
-        reset_input_state();
-        reset_video_state();
-        reset_working_settings();
+        reset_menu_program();
         init_video();
         set_critical_vector(kShellsHandler);
     }

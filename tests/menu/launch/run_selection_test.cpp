@@ -9,6 +9,7 @@
 //
 // Each test runs in a temporary directory of its own, which is the DOS
 // current directory; the virtual clock stands at 10:30:00.
+#include "menu/runtime/program_state.h"
 #include "menu/launch/run_selection.h"
 
 #include <gtest/gtest.h>
@@ -136,17 +137,13 @@ protected:
     }
     void TearDown() override {
         field_edit_observer = nullptr;
-        reset_video_state();
-        reset_startup();
+        reset_menu_program();
         pc::shutdown();
         work_.reset();
     }
     void boot() {
         pc::boot_scripted(pc::MachineProfile{});
-        reset_input_state();
-        reset_video_state();
-        reset_startup();
-        reset_clock_state();
+        reset_menu_program();
         init_video();
         script().set_time(10, 30, 0);
         screen_save_buffer = new std::uint8_t[kScreenSaveBytes]();

@@ -8,6 +8,7 @@
 // (rest mod 1092) x 100 / 1821. Positions are (row, column); colours are the
 // slots before any menu is read (title 0x3E, frame 0x3B, prompt 0x3F,
 // border 1).
+#include "menu/runtime/program_state.h"
 #include "menu/launch/screen_blanker.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +68,7 @@ class Blanker : public testing::Test {
 protected:
     void SetUp() override { boot(); }
     void TearDown() override {
-        reset_video_state();
+        reset_menu_program();
         pc::shutdown();
     }
 
@@ -76,10 +77,7 @@ protected:
     // screen whose every cell differs from its neighbours.
     static void boot() {
         pc::boot_scripted();
-        reset_input_state();
-        reset_video_state();
-        reset_working_settings();
-        reset_clock_state();
+        reset_menu_program();
         init_video();
         set_clock(clock_tick(10, 5, 0));
         for (int r = 0; r < pc::kScreenRows; ++r)

@@ -7,6 +7,7 @@
 // The virtual clock runs 18.2 ticks a second; a wait step lets one tick pass
 // per idle keyboard poll, and a finished script stops the program inside
 // its wait (ScriptExhausted), so the screen can be read as the user sees it.
+#include "menu/runtime/program_state.h"
 #include "menu/launch/timed_execution.h"
 
 #include <gtest/gtest.h>
@@ -36,16 +37,12 @@ class TimedExecution : public testing::Test {
 protected:
     void SetUp() override { boot(); }
     void TearDown() override {
-        reset_video_state();
-        reset_startup();
+        reset_menu_program();
         pc::shutdown();
     }
     static void boot() {
         pc::boot_scripted(pc::MachineProfile{});
-        reset_input_state();
-        reset_video_state();
-        reset_startup();
-        reset_clock_state();
+        reset_menu_program();
         init_video();
         script().set_time(10, 30, 0);
     }

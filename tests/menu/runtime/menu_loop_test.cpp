@@ -11,6 +11,7 @@
 // as the user would see it then. Positions are (row, column) on the 80 x 25
 // screen. The colours are the default main menu's: title 0x1E, text 0x17,
 // highlight 0x71, frame 0x14, background 0x19.
+#include "menu/runtime/program_state.h"
 #include "menu/runtime/menu_loop.h"
 
 #include <gtest/gtest.h>
@@ -155,18 +156,14 @@ protected:
         boot();
     }
     void TearDown() override {
-        reset_video_state();
-        reset_startup();
+        reset_menu_program();
         pc::shutdown();
         work_.reset();
     }
 
     static void boot(const pc::MachineProfile& profile = pc::MachineProfile{}) {
         pc::boot_scripted(profile);
-        reset_input_state();
-        reset_video_state();
-        reset_startup();
-        reset_clock_state();
+        reset_menu_program();
         init_video();
         ASSERT_TRUE(pc::set_dos_date(1991, 1, 5));
         script().set_time(10, 30, 0);
@@ -488,6 +485,25 @@ TEST_F(MenuLoop, AFailedExitPasswordIsNotLoggedWithoutExtendedLogging) {
     script().key(keys::kEsc).type("Y").type("no").key(keys::kEnter);
     EXPECT_FALSE(run_menu());
     EXPECT_FALSE(std::filesystem::exists("DORMEK.LOG"));
+}
+
+// Insert (or both mouse buttons) logs its line before the master password
+// is asked, opens the setup menu, and Esc there comes back to the list.
+TEST_F(MenuLoop, InsertOpensTheSetupMenuBehindTheMasterPassword) {
+    use_menus({make_menu(0, " M ", {{"Alpha"}})}, 0, [](MenuFileHeader& h) {
+        set_text(h.master_password, "SECRET");
+        extended_log_on(h);
+    });
+    script().key(keys::kIns).type("secret").key(keys::kEnter);
+    EXPECT_FALSE(run_menu());
+    EXPECT_NE(pc::screen_row_text(8).find("┤ Setup Menu ├"), std::string::npos) << pc::screen_text();
+    EXPECT_EQ(log_messages(), std::vector<std::string>{"-> Entered System Setup"});
+
+    boot();
+    use_menus({make_menu(0, " M ", {{"Alpha"}})});
+    script().key(keys::kIns).key(keys::kEsc).idle();
+    EXPECT_FALSE(run_menu());
+    EXPECT_NE(pc::screen_row_text(8).find("┤ M ├"), std::string::npos) << pc::screen_text();
 }
 
 TEST_F(MenuLoop, CtrlHomeOpensTheMainMenuFromASubMenuOnly) {

@@ -146,7 +146,7 @@ TEST_F(Startup, AFileThatCannotBeCreatedLeavesTheDefaultsInMemory) {
     EXPECT_FALSE(r.script_ran_out) << "no message for it";
     EXPECT_EQ(menu_file_path, "Q:\\MYDATA.DAT");
     EXPECT_EQ(bytes_of(current_menu), expected_new_file(kColourDefaults).substr(87));
-    EXPECT_EQ(read_menu(0, 0), -1) << "quietly";
+    EXPECT_EQ(read_menu(0), -1) << "quietly";
     EXPECT_EQ(UPDATE_MENU(0), -1);
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "menu/runtime/program_state.h"
 #include "menu/screen/field_editor.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/video.h"
@@ -144,7 +145,7 @@ protected:
     void SetUp() override { field_edit_observer = check_state; }
     void TearDown() override {
         field_edit_observer = nullptr;
-        reset_video_state();
+        reset_menu_program();
         pc::shutdown();
     }
 
@@ -155,8 +156,7 @@ protected:
     // A fresh machine, a screen of random cells, the cursor at the field.
     void boot_with_screen(int row, int column) {
         pc::boot_scripted(pc::MachineProfile{});
-        reset_input_state();
-        reset_video_state();
+        reset_menu_program();
         init_video();
         for (int offset = 0; offset < 2 * kPageCells; ++offset)
             pc::write_byte(0xB800, static_cast<std::uint16_t>(offset), static_cast<std::uint8_t>(uniform(0, 255)));

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "menu/runtime/program_state.h"
 #include "menu/screen/field_editor.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/video.h"
@@ -54,14 +55,13 @@ protected:
     void SetUp() override { boot(); }
     void TearDown() override {
         field_edit_observer = nullptr;
-        reset_video_state();
+        reset_menu_program();
         pc::shutdown();
     }
 
     void boot() {
         pc::boot_scripted(pc::MachineProfile{});
-        reset_input_state();
-        reset_video_state();
+        reset_menu_program();
         init_video();
         for (int r = 0; r < 25; ++r)
             for (int c = 0; c < 80; ++c) poke(r, c, kBackground, kBackgroundAttribute);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "menu/runtime/program_state.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/video.h"
 #include "pc/bios_keys.h"
@@ -24,8 +25,7 @@ protected:
 
     pc::ScriptedBackend& boot(const pc::MachineProfile& profile) {
         pc::ScriptedBackend& s = pc::boot_scripted(profile);
-        reset_input_state();
-        reset_video_state();
+        reset_menu_program();
         init_video();
         return s;
     }

@@ -4,6 +4,7 @@
 // cursor are given back. Positions are (row, column) on the 80 x 25 screen;
 // colours are the slots' values before any menu is read (title 0x3E, frame
 // 0x3B, input 0x7B, text 0x31).
+#include "menu/runtime/program_state.h"
 #include "menu/setup/password_prompt.h"
 
 #include <gtest/gtest.h>
@@ -28,15 +29,14 @@ class PasswordPrompt : public testing::Test {
 protected:
     void SetUp() override {
         pc::boot_scripted(pc::MachineProfile{});
-        reset_input_state();
-        reset_video_state();
+        reset_menu_program();
         init_video();
         // A plain screen, so that any letter the prompt left or showed stands out.
         fill_rect(0, 0, 25, 80, '.', 0x07);
         cursor_on();
     }
     void TearDown() override {
-        reset_video_state();
+        reset_menu_program();
         pc::shutdown();
     }
     static pc::ScriptedBackend& script() { return pc::scripted(); }

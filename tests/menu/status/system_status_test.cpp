@@ -9,6 +9,7 @@
 // the fixtures show that value's cells masked with '~' and the value is
 // checked on its own against the host's figure. Positions are (row, column);
 // colours are the slots before any menu is read: labels 0x31, values 0x3F.
+#include "menu/runtime/program_state.h"
 #include "menu/status/system_status.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,7 @@ class StatusScreen : public testing::Test {
 protected:
     void SetUp() override { tree_.dir("MENU"); }
     void TearDown() override {
-        reset_video_state();
+        reset_menu_program();
         if (pc::booted()) pc::shutdown();
     }
 
@@ -80,9 +81,7 @@ protected:
     // (or the directory given) current.
     void boot(const pc::MachineProfile& profile = pc::MachineProfile{}, const std::string& directory = "D:\\MENU") {
         pc::boot_scripted(profile);
-        reset_startup();
-        reset_input_state();
-        reset_video_state();
+        reset_menu_program();
         init_video();
         video_type_name = detect_video_adapter();
         ASSERT_TRUE(pc::dos_select_drive(3));

@@ -1,0 +1,26 @@
+// The menu program's hooks and its one reset; see program_state.h.
+#include "menu/runtime/program_state.h"
+
+#include "menu/data/menu_file_format.h"
+#include "menu/launch/dos_shell.h"
+#include "menu/launch/screen_blanker.h"
+#include "menu/runtime/startup.h"
+#include "menu/screen/help_screens.h"
+#include "menu/screen/keyboard.h"
+#include "menu/screen/video.h"
+
+void install_field_key_hooks() {
+    field_key_hooks.help = show_help;
+    field_key_hooks.edit_batch_file = nullptr;
+    field_key_hooks.dos_shell = dos_shell;
+}
+
+void reset_menu_program() {
+    reset_video_state();
+    reset_input_state();
+    reset_clock_state();
+    reset_startup();
+    menu_header = MenuFileHeader{};
+    current_menu = MenuRecord{};
+    install_field_key_hooks();
+}

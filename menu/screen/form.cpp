@@ -1,0 +1,167 @@
+// Forms; see form.h. The window is open_window's, the edits the field
+// editor's, the keys keyboard.cpp's (read_key, and the F1/F10 hooks).
+#include "menu/screen/form.h"
+
+#include "menu/screen/keyboard.h"
+#include "menu/screen/video.h"
+
+namespace {
+
+// open_window may cut a long title in the caller's string: a copy of ours
+// is cut instead. Every title of the program fits in 79 characters.
+struct TitleCopy {
+    char text[80] = {};
+    explicit TitleCopy(const char* title) {
+        for (int i = 0; title != nullptr && title[i] != '\0' && i < 79; ++i) text[i] = title[i];
+    }
+};
+
+char upper(std::uint16_t c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
+
+const Choice* choice_for_letter(const FormField& field, char letter) {
+    for (const Choice& c : field.choices)
+        if (c.letter == letter) return &c;
+    return nullptr;
+}
+
+int edit_switch(const FormField& field) {
+    std::uint16_t code = 0;
+    const int result = read_yes_no(code);
+    int move = 0;
+    yes_no_move(move, result, code);
+    if (result != 0) return move;
+    // A letter of the field's own sets it and moves on; another letter (O
+    // in a Y/N field) leaves it as it is, on the same field.
+    if (const Choice* c = choice_for_letter(field, static_cast<char>(code)); c != nullptr && field.number != nullptr) {
+        *field.number = c->value;
+        show_switch(field);
+        move = key::kEnter;
+    }
+    return move;
+}
+
+}  // namespace
+
+Window::Window(int top, int left, int bottom, int right, const char* title)
+    : top_(top), left_(left), bottom_(bottom), right_(right) {
+    TitleCopy copy(title);
+    handle_ = open_window(top, left, bottom, right, copy.text, colours.title_colour, colours.frame_colour,
+                          colours.shadow_flag);
+}
+
+void Window::close() {
+    if (handle_ < 0) return;
+    close_window(top_, left_, bottom_, right_, handle_);
+    handle_ = -1;
+}
+
+void paint_field(const FieldSpec& field) {
+    paint_attribute(field.row, field.column, colours.input_colour, field.width);
+}
+
+void put_label(int row, int column, const char* text) {
+    move_cursor(row, column);
+    put_text(text, colours.prompt_colour);
+}
+
+int edit_text_field(const FieldSpec& field, char* buffer) {
+    move_cursor(field.row, field.column);
+    return edit_field(field.width, buffer, field.flags.start_empty, field.flags.auto_exit, field.flags.upper_case,
+                      field.kind, field.mask);
+}
+
+int edit_until_closed(const FieldSpec& field, char* buffer, AfterOtherKey rule) {
+    int key = 0;
+    FieldSpec spec = field;
+    for (;;) {
+        key = edit_text_field(spec, buffer);
+        if (closes_dialog(key)) return key;
+        spec.flags.start_empty = rule == AfterOtherKey::StartEmpty;
+    }
+}
+
+int next_field(int ending_key, int current, int count) {
+    switch (ending_key) {
+        case key::kTab:
+        case key::kEnter:
+        case key::kDown: ++current; break;
+        case key::kUp:
+        case key::kShiftTab: --current; break;
+        default: break;
+    }
+    if (current > count) current = 1;
+    if (current < 1) current = count;
+    return current;
+}
+
+int read_yes_no(std::uint16_t& code) {
+    for (;;) {
+        const int kind = read_key(code);
+        if (kind == 1) {
+            if (code == scan::kDown || code == scan::kUp || code == scan::kF1 || code == scan::kF10) return -1;
+            continue;
+        }
+        const char c = upper(code);
+        if (c == 'Y' || c == 'N' || c == 'O') {
+            code = static_cast<std::uint16_t>(c);
+            return 0;
+        }
+        if (code == key::kEnter || code == key::kCtrlEnter || code == key::kEscape) return 0;
+    }
+}
+
+void yes_no_move(int& move, int result, std::uint16_t code) {
+    if (result == -1) {
+        switch (code) {
+            case scan::kDown: move = key::kDown; return;
+            case scan::kUp: move = key::kUp; return;
+            default:
+                field_function_key(code);
+                move = -1;
+                return;
+        }
+    }
+    switch (code) {
+        case key::kEnter:
+        case key::kCtrlEnter:
+        case key::kEscape: move = code; return;
+        case 'Y':
+        case 'N': move = key::kEnter; return;
+        default: move = 0; return;  // 'O': stay
+    }
+}
+
+void show_switch(const FormField& field) {
+    if (field.choices.empty()) return;
+    char letter = field.choices.front().letter;
+    for (const Choice& c : field.choices)
+        if (field.number != nullptr && c.value == *field.number) {
+            letter = c.letter;
+            break;
+        }
+    move_cursor(field.spec.row, field.spec.column);
+    print_fmt(0, colours.input_colour & 0x0F, colours.input_colour >> 4, "%c", letter);
+    move_cursor(field.spec.row, field.spec.column);
+}
+
+int run_form(std::span<const FormField> fields) {
+    const int count = static_cast<int>(fields.size());
+    if (count == 0) return key::kEscape;
+    int current = 1;
+    int ending = 0;
+    while (ending != key::kEscape && ending != key::kCtrlEnter) {
+        current = next_field(ending, current, count);
+        const FormField& field = fields[static_cast<std::size_t>(current - 1)];
+        move_cursor(field.spec.row, field.spec.column);
+        help_topic = static_cast<std::int16_t>(field.spec.help_topic);
+        switch (field.editor) {
+            case FieldEditor::Text: ending = edit_text_field(field.spec, field.text); break;
+            case FieldEditor::Number:
+                ending = edit_number(field.spec.width, *field.number, field.spec.flags.start_empty,
+                                     field.spec.flags.auto_exit);
+                break;
+            case FieldEditor::Switch: ending = edit_switch(field); break;
+        }
+    }
+    return ending;
+}

@@ -1,0 +1,156 @@
+// The setup menu, its list and the master password; see setup_menu.h. The
+// actions are a table: the entry's text (its first letter is its
+// short-cut), the line logged before it runs when extended logging is on,
+// and the routine. The list is the screen toolkit's list widget, the
+// password prompt password_prompt.cpp's, the log activity_log.cpp's.
+#include "menu/setup/setup_menu.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <iterator>
+
+#include "menu/data/menu_file.h"
+#include "menu/data/menu_file_format.h"
+#include "menu/data/text_fields.h"
+#include "menu/launch/dos_shell.h"
+#include "menu/launch/screen_blanker.h"
+#include "menu/runtime/activity_log.h"
+#include "menu/runtime/menu_loop.h"
+#include "menu/runtime/startup.h"
+#include "menu/runtime/working_settings.h"
+#include "menu/screen/form.h"
+#include "menu/screen/keyboard.h"
+#include "menu/screen/list_view.h"
+#include "menu/screen/message_boxes.h"
+#include "menu/screen/video.h"
+#include "menu/setup/banner_title_fill.h"
+#include "menu/setup/password_prompt.h"
+#include "menu/setup/system_configuration.h"
+#include "pc/machine.h"
+
+namespace {
+
+constexpr int kSystemOperatorsHelpTopic = 13;  // " System Operators Help "
+
+void edit_fill_string_and_repaint() {
+    edit_fill_string();
+    draw_menu_screen();
+}
+
+void run_system_configuration() { system_configuration(); }
+
+struct SetupAction {
+    const char* text;
+    const char* log_line;  // written first, with extended logging on; null for none
+    void (*run)();         // null: not built yet, and the entry goes back to the list
+};
+
+// The selection editor, the structure operations and the colour
+// configuration are not built yet: their entries go back to the list, and
+// nothing is logged for an action that did not run.
+constexpr SetupAction kActions[] = {
+    {"Add a menu selection", nullptr, nullptr},
+    {"Billboard, change", "Changed Billboard", edit_billboard},
+    {"Color configuration", nullptr, nullptr},
+    {"Delete a menu selection", nullptr, nullptr},
+    {"Edit a menu selection", nullptr, nullptr},
+    {"Fill string, Set", "Changed Fill String", edit_fill_string_and_repaint},
+    {"Move a menu selection", "Swap Two Menus", nullptr},
+    {"New sub-menu, Create", nullptr, nullptr},
+    {"Password, set master", "Changed Master Password", change_master_password},
+    {"System configuration", "Entered Configuration Menu", run_system_configuration},
+    {"Title, change menu", "Changed Menu Title", change_title},
+    {"Xecute a DOS command", nullptr, dos_shell},
+    {"Zap current menu", nullptr, nullptr},
+};
+constexpr int kActionCount = static_cast<int>(std::size(kActions));
+static_assert(kActionCount == 13);
+
+constexpr std::array<const char*, kActionCount> action_texts() {
+    std::array<const char*, kActionCount> texts{};
+    for (int i = 0; i < kActionCount; ++i) texts[static_cast<std::size_t>(i)] = kActions[i].text;
+    return texts;
+}
+constexpr std::array<const char*, kActionCount> kActionTexts = action_texts();
+
+bool extended_logging() { return settings.extended_log != 0; }
+
+// One P per position: any character 32-126, shown as X.
+constexpr char kPasswordMask[] = "PPPPPPPP";
+static_assert(sizeof kPasswordMask - 1 == kPasswordLength);
+
+}  // namespace
+
+int pick_list(int top, int left, int n, const char* title, const char* const* entries, std::uint8_t* save_buffer,
+              int shadow_flag, int title_attribute, int text_attribute, int highlight_attribute, int frame_attribute) {
+    n = std::clamp(n, 0, kMaxListEntries);
+    std::array<ListEntry, kMaxListEntries> list{};
+    int width = 0;
+    for (int i = 0; i < n; ++i) {
+        const char* text = entries[i] != nullptr ? entries[i] : "";
+        list[static_cast<std::size_t>(i)] = {text, text[0], 0, false};
+        width = std::max(width, static_cast<int>(std::strlen(text)));
+    }
+    ListView v;
+    v.top = top;
+    v.left = left;
+    v.width = width;
+    v.entries = std::span<const ListEntry>(list.data(), static_cast<std::size_t>(n));
+    v.title = title;
+    v.title_attribute = title_attribute;
+    v.text_attribute = text_attribute;
+    v.highlight_attribute = highlight_attribute;
+    v.frame_attribute = frame_attribute;
+    v.shadow_flag = shadow_flag;
+    v.letters_only = true;
+    v.help_topic = kSystemOperatorsHelpTopic;
+    v.idle = menu_screen_list_idle();
+    return choose_from_list(v, save_buffer);
+}
+
+void setup_menu() {
+    if (menu_header.master_password[0] != '\0') {
+        char master[kPasswordLength + 1] = {};
+        std::memcpy(master, menu_header.master_password, kPasswordLength);
+        if (password_prompt(master) != 0) {
+            if (extended_logging()) write_log("SECURITY Password Failed: Setup Menu");
+            return;
+        }
+    }
+    for (;;) {
+        cursor_off();
+        const int choice = pick_list(8, 29, kActionCount, " Setup Menu ", kActionTexts.data(), screen_save_buffer,
+                                     static_cast<std::int8_t>(colours.shadow_flag), colours.title_colour,
+                                     colours.text_colour, colours.highlight_colour, colours.frame_colour);
+        cursor_on();
+        if (choice == kListEscape) return;
+        if (choice < 1 || choice > kActionCount) continue;
+        const SetupAction& action = kActions[choice - 1];
+        if (action.run == nullptr) continue;
+        if (action.log_line != nullptr && extended_logging()) write_log("%s", action.log_line);
+        action.run();
+    }
+}
+
+void change_master_password() {
+    // Letters are upper case as they are typed: the prompt compares them so.
+    const FieldSpec field{.row = 9, .column = 47, .width = kPasswordLength, .kind = kMaskedField,
+                          .mask = kPasswordMask, .flags = {.upper_case = true}};
+    Window window(8, 25, 10, 57, " Change Master Password ");
+    put_label(9, 27, "Enter New Password:");
+    paint_field(field);
+    char edited[kPasswordLength + 1] = {};
+    std::memcpy(edited, menu_header.master_password, kPasswordLength);
+    const int key = edit_until_closed(field, edited, AfterOtherKey::KeepText);
+    window.close();
+    if (key == key::kEscape) return;
+    trim_right(edited);
+    std::memset(menu_header.master_password, 0, sizeof menu_header.master_password);
+    std::memcpy(menu_header.master_password, edited, std::strlen(edited));
+    if (UPDATE_HEAD() != 0) {
+        error_beep();
+        message_box(" Error ", "Error Updating menu header!");
+        pc::exit_program(255);
+    }
+}
