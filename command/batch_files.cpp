@@ -1,7 +1,8 @@
 // Interpreting batch files: reading them line by line as DOS does (open,
 // read on from the last line's end, close), %0-%9 and %NAME% expansion, the
-// echo of each line, CALL's return and a plain batch name replacing the
-// running batch file. Running each line is command_processor.cpp's.
+// echo of each line, CALL's return, a plain batch name replacing the
+// running batch file, and the labels that GOTO looks for. Running each line
+// is command_processor.cpp's; GOTO itself is batch_commands.cpp's.
 //
 // Lines end at CR LF, LF or CR. A Ctrl-Z byte (1Ah) ends the file: what
 // follows it is never read. The last line of a file, the one that only the
@@ -10,9 +11,11 @@
 // that rewrites the file (the menu writes the next Batch selection's file
 // while the launcher started from the last line runs) without the old one
 // reading on into the new.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "command/command_processor.h"
 #include "command/console_input.h"
@@ -37,26 +40,21 @@ struct BatchLine {
     bool last = false;  // nothing but the end of the file follows
 };
 
-BatchLine read_batch_line(BatchFile& b) {
+// Reads the line that starts where the stream stands, and leaves the stream
+// right after it (a Ctrl-Z stays unread, so every later read ends there too).
+BatchLine next_line(std::FILE* f) {
     BatchLine line;
-    File f(pc::dos_fopen(b.dos_path, "rb"));
-    if (!f) {
-        line.kind = BatchLine::Kind::Missing;
-        return line;
-    }
-    if (b.offset > static_cast<std::uint64_t>(INT64_MAX) || ::fseeko(f.get(), static_cast<off_t>(b.offset), SEEK_SET) != 0)
-        return line;  // End
     bool terminated = false;
     bool too_long = false;
     int c = 0;
-    while ((c = std::getc(f.get())) != EOF && c != kEndOfFileMark) {
+    while ((c = std::getc(f)) != EOF && c != kEndOfFileMark) {
         if (c == '\n') {
             terminated = true;
             break;
         }
         if (c == '\r') {
-            const int next = std::getc(f.get());
-            if (next != '\n' && next != EOF) std::ungetc(next, f.get());
+            const int next = std::getc(f);
+            if (next != '\n' && next != EOF) std::ungetc(next, f);
             terminated = true;
             break;
         }
@@ -65,19 +63,59 @@ BatchLine read_batch_line(BatchFile& b) {
         else
             too_long = true;
     }
-    // The end mark stays unread, so that every later read ends there too.
-    if (c == kEndOfFileMark) std::ungetc(c, f.get());
+    if (c == kEndOfFileMark) std::ungetc(c, f);
     if (!terminated && line.text.empty() && !too_long) return line;  // End
     line.last = !terminated;
     if (terminated) {
-        const int next = std::getc(f.get());
+        const int next = std::getc(f);
         line.last = next == EOF || next == kEndOfFileMark;
-        if (next != EOF) std::ungetc(next, f.get());
+        if (next != EOF) std::ungetc(next, f);
     }
-    const off_t at = ::ftello(f.get());
-    b.offset = at < 0 ? UINT64_MAX : static_cast<std::uint64_t>(at);
     line.kind = too_long ? BatchLine::Kind::TooLong : BatchLine::Kind::Line;
     return line;
+}
+
+std::uint64_t position(std::FILE* f) {
+    const off_t at = ::ftello(f);
+    return at < 0 ? UINT64_MAX : static_cast<std::uint64_t>(at);
+}
+
+bool seek_to(std::FILE* f, std::uint64_t offset) {
+    return offset <= static_cast<std::uint64_t>(INT64_MAX) && ::fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+BatchLine read_batch_line(BatchFile& b) {
+    File f(pc::dos_fopen(b.dos_path, "rb"));
+    if (!f) {
+        BatchLine missing;
+        missing.kind = BatchLine::Kind::Missing;
+        return missing;
+    }
+    if (!seek_to(f.get(), b.offset)) return BatchLine{};  // End
+    BatchLine line = next_line(f.get());
+    if (line.kind != BatchLine::Kind::End) b.offset = position(f.get());
+    return line;
+}
+
+// A label's name: its first word (up to a blank or one of DOS's other
+// separators), of which DOS heeds 8 characters, in any case.
+std::string label_key(std::string_view text) {
+    std::string key;
+    for (const char c : text) {
+        if (c == ' ' || c == '\t' || c == ',' || c == ';' || c == '=' || key.size() == 8) break;
+        key += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return key;
+}
+
+// The name a line labels: a colon first (after blanks), then the name,
+// blanks allowed between; none for any other line.
+std::optional<std::string> labelled(std::string_view line) {
+    const std::size_t colon = line.find_first_not_of(" \t");
+    if (colon == std::string_view::npos || line[colon] != ':') return std::nullopt;
+    line.remove_prefix(colon + 1);
+    line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+    return label_key(line);
 }
 
 // A variable as %NAME% names it: the name as written, else in capitals,
@@ -123,12 +161,6 @@ bool expand_batch_line(std::string_view text, const BatchFile& b, std::string& o
     return true;
 }
 
-bool shows_in_echo(std::string_view line) {
-    const std::size_t first = line.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return false;
-    return line[first] != '@' && line[first] != ':';
-}
-
 // A batch file started with none running begins with echo on; one that
 // takes over from the last line of another keeps that one's echo.
 void push_batch(Processor& p, BatchFile file, bool keep_echo = false) {
@@ -138,6 +170,24 @@ void push_batch(Processor& p, BatchFile file, bool keep_echo = false) {
 
 }  // namespace
 
+bool shows_in_echo(std::string_view line) {
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return false;
+    return line[first] != '@' && line[first] != ':';
+}
+
+// The file is read from its start each time, as DOS searches it: a batch
+// file that a program rewrote has its new labels.
+std::optional<std::uint64_t> find_label(const BatchFile& file, std::string_view label) {
+    const std::string key = label_key(label);
+    if (key.empty()) return std::nullopt;
+    File f(pc::dos_fopen(file.dos_path, "rb"));
+    if (!f) return std::nullopt;
+    for (BatchLine line = next_line(f.get()); line.kind != BatchLine::Kind::End; line = next_line(f.get()))
+        if (line.kind == BatchLine::Kind::Line && labelled(line.text) == key) return position(f.get());
+    return std::nullopt;
+}
+
 int start_batch_file(Processor& p, BatchFile file, BatchStart how, LineOrigin origin, bool redirected) {
     // A plain name on a batch line hands the rest of the run to the new file,
     // unless the line's streams are redirected: then the file must end while
@@ -145,11 +195,13 @@ int start_batch_file(Processor& p, BatchFile file, BatchStart how, LineOrigin or
     if (how == BatchStart::Chain && !redirected) {
         if (origin == LineOrigin::Batch && !p.batches.empty()) {
             p.batches.back() = std::move(file);
+            ++p.batch_transfers;
             return p.status;
         }
         if (origin == LineOrigin::LastBatchLine) {
             // The batch loop that ran the last line runs this one on.
             push_batch(p, std::move(file), true);
+            ++p.batch_transfers;
             return p.status;
         }
     }
@@ -164,11 +216,20 @@ int start_batch_file(Processor& p, BatchFile file, BatchStart how, LineOrigin or
 }
 
 void run_batch_files(Processor& p, std::size_t floor) {
+    // A loop of its own is a batch file's own lines, where FOR may stand
+    // even when a FOR's command CALLed the file.
     struct Level {
-        std::size_t& loops;
-        explicit Level(std::size_t& l) : loops(l) { ++loops; }
-        ~Level() { --loops; }
-    } level(p.batch_loops);
+        Processor& p;
+        bool in_for;
+        explicit Level(Processor& processor) : p(processor), in_for(processor.in_for) {
+            ++p.batch_loops;
+            p.in_for = false;
+        }
+        ~Level() {
+            --p.batch_loops;
+            p.in_for = in_for;
+        }
+    } level(p);
     while (!p.exit_requested && p.batches.size() > floor) {
         if (take_break()) {
             // Ctrl-C between lines ends every running batch file, as DOS
@@ -191,7 +252,9 @@ void run_batch_files(Processor& p, std::size_t floor) {
         const bool fits = line.kind == BatchLine::Kind::Line && expand_batch_line(line.text, p.batches.back(), expanded);
         const bool echo = p.batch_echo;
         LineOrigin origin = LineOrigin::Batch;
+        std::optional<BatchFile> ended;
         if (line.last) {
+            ended = std::move(p.batches.back());
             p.batches.pop_back();
             origin = LineOrigin::LastBatchLine;
         }
@@ -200,7 +263,10 @@ void run_batch_files(Processor& p, std::size_t floor) {
             continue;
         }
         if (echo && shows_in_echo(expanded)) write_output(current_prompt() + expanded + "\n");
+        const BatchFile* outer_ending = p.ending_batch;
+        if (ended) p.ending_batch = &*ended;
         run_line(p, expanded, origin);
+        p.ending_batch = outer_ending;
     }
 }
 

@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "command/batch_commands.h"
 #include "command/command_line.h"
 #include "command/command_processor.h"
 #include "command/console_input.h"
@@ -99,7 +100,7 @@ int run_stage(Processor& p, const Stage& stage, LineOrigin origin, int pipe_in, 
     }
     const int in_fd = input ? input.get() : pipe_in;
     const int out_fd = output ? output.get() : pipe_out;
-    ScopedRedirection redirection(in_fd, out_fd);
+    ScopedRedirection redirection(in_fd, out_fd, static_cast<bool>(output));
     return run_command(p, stage.text, origin, in_fd >= 0 || out_fd >= 0);
 }
 
@@ -149,6 +150,8 @@ private:
 
 int final_status(const Processor& p) { return p.exit_requested ? p.exit_status : p.status; }
 
+bool& echo_flag(Processor& p, LineOrigin origin) { return origin == LineOrigin::Typed ? p.echo : p.batch_echo; }
+
 int run_line(Processor& p, std::string_view line, LineOrigin origin) {
     if (line.size() > kMaxLineLength) {
         write_error("Line too long\n");
@@ -158,6 +161,7 @@ int run_line(Processor& p, std::string_view line, LineOrigin origin) {
     // loop has seen to; here it is dropped.
     while (!line.empty() && (is_blank(line.front()) || line.front() == '@')) line.remove_prefix(1);
     if (line.empty() || is_remark(line)) return p.status;
+    if (starts_with_for(line)) return p.status = run_for(p, line.substr(3), origin);
     const ParsedLine parsed = parse_command_line(line);
     if (!parsed.ok()) {
         write_error(parsed.error + "\n");
@@ -199,7 +203,10 @@ int run_command(Processor& p, std::string_view text, LineOrigin origin, bool red
         for (std::string& w : pc::command_tail_words(rest)) file.parameters.push_back(std::move(w));
         return p.status = start_batch_file(p, std::move(file), how, origin, redirected);
     }
-    return p.status = start_host_program(*found, name, rest);
+    const std::optional<int> status = start_host_program(*found, name, rest);
+    if (!status) return p.status = kStatusCannotStart;
+    p.errorlevel = *status;
+    return p.status = *status;
 }
 
 int run_secondary(Processor& parent, const std::string* line) {
@@ -210,11 +217,16 @@ int run_secondary(Processor& parent, const std::string* line) {
     EnvironmentCopy environment;
     Processor secondary;
     secondary.depth = parent.depth + 1;
+    // ERRORLEVEL belongs to DOS, not to one processor: the secondary starts
+    // with the parent's, and since COMMAND is a program too, what it ends
+    // with is the parent's ERRORLEVEL afterwards.
+    secondary.errorlevel = parent.errorlevel;
     if (line != nullptr)
         run_line(secondary, *line, LineOrigin::Typed);
     else
         run_interactive(secondary, STDIN_FILENO);
-    return final_status(secondary);
+    parent.errorlevel = final_status(secondary);
+    return parent.errorlevel;
 }
 
 }  // namespace command

@@ -1,7 +1,8 @@
 // The command processor's state and its entry points, for command.com's main
 // and for every later program of ours that runs the machine session loop.
 // Running one line (pipes, redirection, internal commands, programs) is
-// command_processor.cpp's; batch files are batch_files.cpp's; the interactive
+// command_processor.cpp's; batch files are batch_files.cpp's and the batch
+// language's IF, GOTO, SHIFT and FOR batch_commands.cpp's; the interactive
 // prompt and the keyboard lines are prompt.cpp's; finding programs is
 // program_lookup.cpp's; starting host programs is pc/dos_exec.cpp's.
 //
@@ -12,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,8 +67,13 @@ struct Processor {
     // Echo of batch lines, shared by nested batch files; on again whenever a
     // batch file starts with none running.
     bool batch_echo = true;
-    // The last command's exit status, 0..255.
+    // The last command's exit status, 0..255: what command.com /C ends with.
     int status = kStatusOk;
+    // DOS's ERRORLEVEL, which IF ERRORLEVEL reads: the exit status of the
+    // last program that ran (a host program, or COMMAND). Internal commands
+    // and names that found nothing leave it as it was, as in DOS, so that
+    // a batch file can ECHO between a program and the test of its status.
+    int errorlevel = kStatusOk;
     // EXIT was run: every loop of this processor ends, batch files included.
     bool exit_requested = false;
     int exit_status = kStatusOk;
@@ -78,10 +85,27 @@ struct Processor {
     std::size_t batch_loops = 0;
     // 0 for the first processor, one more for each COMMAND inside it.
     int depth = 0;
+    // The batch file whose last line is running: it is off `batches` already
+    // (the line ends it), but a GOTO on that line takes it up again, which is
+    // how a loop written as ":again ... GOTO again" goes round. Owned by the
+    // batch loop that read the line; null when no last line runs.
+    const BatchFile* ending_batch = nullptr;
+    // Counts the times the running batch file was left for another place:
+    // a GOTO, or a plain batch name that took over. FOR stops its set there,
+    // as the rest of its line belongs to a position that is gone.
+    std::uint64_t batch_transfers = 0;
+    // A FOR's command is running: FOR cannot be nested. A batch file CALLed
+    // from that command runs lines of its own, where FOR may stand again.
+    bool in_for = false;
 };
 
 // What a processor ends with: EXIT's status, else the last command's.
 int final_status(const Processor& p);
+
+// The echo that a line of this origin reads and ECHO ON/OFF sets: the
+// prompt's for typed lines, the batch files' for batch lines (the last one
+// included, though its file has ended).
+bool& echo_flag(Processor& p, LineOrigin origin);
 
 // Runs one command line (a pipeline of commands with their redirections). A
 // batch file it starts from a typed line runs to its end before this returns.
@@ -100,6 +124,13 @@ int start_batch_file(Processor& p, BatchFile file, BatchStart how, LineOrigin or
 // Runs the lines of the running batch files while more than `floor` of them
 // run (0: until none does).
 void run_batch_files(Processor& p, std::size_t floor);
+// Where the line after the batch file's first label of this name starts
+// (DOS compares the first 8 characters, ignoring case); none when the file
+// has no such label or cannot be read.
+std::optional<std::uint64_t> find_label(const BatchFile& file, std::string_view label);
+// Whether a line, as the batch loop echoes it, shows: not blank, not
+// hidden by a leading @, not a label.
+bool shows_in_echo(std::string_view line);
 
 // COMMAND: a secondary processor runs the line (or, without one, the
 // interactive prompt until EXIT) with its own copy of the environment, which

@@ -7,10 +7,14 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "command/batch_commands.h"
 #include "command/console_input.h"
+#include "command/file_patterns.h"
 #include "command/prompt.h"
 #include "command/standard_streams.h"
 #include "pc/cpu.h"
@@ -64,7 +68,7 @@ std::string not_ready(int drive) { return std::string("Not ready reading drive "
 // " x", and "ECHO." an empty line.
 int echo_command(Processor& p, const CommandCall& call) {
     const std::string_view word = trim(call.rest);
-    bool& echo = p.batches.empty() ? p.echo : p.batch_echo;
+    bool& echo = echo_flag(p, call.origin);
     if (word.empty() && (call.rest.empty() || call.rest.front() != '.')) {
         write_output(echo ? "ECHO is on\n" : "ECHO is off\n");
         return kStatusOk;
@@ -75,8 +79,7 @@ int echo_command(Processor& p, const CommandCall& call) {
     }
     std::string_view text = call.rest;
     if (!text.empty() && (is_blank(text.front()) || text.front() == '.')) text.remove_prefix(1);
-    // A host line end: what ECHO writes into a file is read by host programs
-    // as much as by DOS ones, and the DOS side reads both.
+    // write_output gives the line DOS's CR LF where it goes into a file.
     write_output(std::string(text) + "\n");
     return kStatusOk;
 }
@@ -210,6 +213,28 @@ int set_command(Processor&, const CommandCall& call) {
     return pc::dos_setenv(name, text.substr(eq + 1)) == 0 ? kStatusOk : failed("Syntax error");
 }
 
+// TYPE shows one file as DOS text: read as a text stream, where CR LF is a
+// line end and a Ctrl-Z ends the text, and written with the output's own
+// line ends (write_output), so the terminal shows plain lines and a file
+// that TYPE's output is redirected to holds DOS text again. Wildcards are
+// refused, as in DOS; so are devices, which are no files to show (TYPE CON
+// would sit on the terminal until a Ctrl-Z).
+int type_command(Processor&, const CommandCall& call) {
+    const std::vector<std::string> words = pc::command_tail_words(call.rest);
+    if (words.empty()) return failed("Required parameter missing");
+    if (words.size() > 1) return failed("Too many parameters - " + words[1]);
+    const std::string name = pc::unquoted(words.front());
+    const std::string not_found = "File not found - " + name;
+    if (has_wildcards(name) || is_dos_device(name) || !pc::dos_file_exists(name)) return failed(not_found);
+    std::FILE* f = pc::dos_fopen(name, "rt");
+    if (f == nullptr) return failed(not_found);
+    std::array<char, 16384> buffer;
+    std::size_t n = 0;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) write_output(std::string_view(buffer.data(), n));
+    std::fclose(f);
+    return kStatusOk;
+}
+
 int ver_command(Processor&, const CommandCall&) {
     write_output("\n" + version_text() + "\n\n");
     return kStatusOk;
@@ -223,15 +248,18 @@ struct InternalCommand {
 // runs "COMMAND.COM" through us, and a secondary processor of our own is
 // what it wants, wherever PATH points.
 constexpr std::array kInternalCommands = {
-    InternalCommand{"CALL", call_command},      InternalCommand{"CD", cd_command},
-    InternalCommand{"CHDIR", cd_command},       InternalCommand{"CLS", cls_command},
+    InternalCommand{"CALL", call_command},       InternalCommand{"CD", cd_command},
+    InternalCommand{"CHDIR", cd_command},        InternalCommand{"CLS", cls_command},
     InternalCommand{"COMMAND", command_command}, InternalCommand{"COMMAND.COM", command_command},
-    InternalCommand{"ECHO", echo_command},      InternalCommand{"EXIT", exit_command},
-    InternalCommand{"PATH", path_command},      InternalCommand{"PAUSE", pause_command},
-    InternalCommand{"PROMPT", prompt_command},  InternalCommand{"REM", rem_command},
-    InternalCommand{"SET", set_command},        InternalCommand{"VER", ver_command},
+    InternalCommand{"ECHO", echo_command},       InternalCommand{"EXIT", exit_command},
+    InternalCommand{"FOR", for_command},         InternalCommand{"GOTO", goto_command},
+    InternalCommand{"IF", if_command},           InternalCommand{"PATH", path_command},
+    InternalCommand{"PAUSE", pause_command},     InternalCommand{"PROMPT", prompt_command},
+    InternalCommand{"REM", rem_command},         InternalCommand{"SET", set_command},
+    InternalCommand{"SHIFT", shift_command},     InternalCommand{"TYPE", type_command},
+    InternalCommand{"VER", ver_command},
 };
-static_assert(kInternalCommands.size() == 14, "twelve commands, CHDIR for CD and COMMAND.COM for COMMAND");
+static_assert(kInternalCommands.size() == 19, "seventeen commands, CHDIR for CD and COMMAND.COM for COMMAND");
 
 // The extensions of program files, which end a word that is a file name.
 constexpr std::array<std::string_view, 3> kProgramExtensions = {".COM", ".EXE", ".BAT"};

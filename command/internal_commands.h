@@ -1,9 +1,10 @@
-// The internal commands, as a table of name to handler: enough for the batch
-// files the menu writes and a simple screen-saver batch file (ECHO and its
-// OFF/ON, CLS, CD/CHDIR, CALL, COMMAND [/C ...], PAUSE, REM, SET, EXIT,
-// VER), and PROMPT and PATH, which set what the prompt and the program
-// search read. Drive changes ("C:"), batch files and programs are
-// command_processor.cpp's.
+// The internal commands, as a table of name to handler: the batch files the
+// menu writes and the ones people write (ECHO and its OFF/ON, CLS,
+// CD/CHDIR, CALL, COMMAND [/C ...], PAUSE, REM, SET, EXIT, VER, TYPE, and
+// the batch language's IF, GOTO, SHIFT and FOR, which are
+// batch_commands.cpp's), and PROMPT and PATH, which set what the prompt and
+// the program search read. Drive changes ("C:"), batch files and programs
+// are command_processor.cpp's.
 #pragma once
 
 #include <cstddef>

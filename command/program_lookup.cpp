@@ -63,7 +63,8 @@ std::optional<FoundProgram> find_program(std::string_view name) {
     return std::nullopt;
 }
 
-int start_host_program(const FoundProgram& program, std::string_view name_as_typed, std::string_view arguments) {
+std::optional<int> start_host_program(const FoundProgram& program, std::string_view name_as_typed,
+                                      std::string_view arguments) {
     const std::vector<std::string> args = pc::command_tail_arguments(arguments);
     const pc::ExecResult r = pc::dos_exec(program.dos_path, args);
     if (r.started()) {
@@ -78,7 +79,7 @@ int start_host_program(const FoundProgram& program, std::string_view name_as_typ
     message += std::strerror(r.error);
     message += '\n';
     write_error(message);
-    return kStatusCannotStart;
+    return std::nullopt;
 }
 
 }  // namespace command

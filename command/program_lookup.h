@@ -25,8 +25,9 @@ std::optional<FoundProgram> find_program(std::string_view name);
 
 // Starts a found host program with the words of `arguments` (quotes
 // removed) as its argv and waits. Returns its exit status; a program that
-// cannot be started is reported ("Cannot execute") and gives
-// kStatusCannotStart.
-int start_host_program(const FoundProgram& program, std::string_view name_as_typed, std::string_view arguments);
+// cannot be started is reported ("Cannot execute") and gives none, since it
+// left no status of its own for ERRORLEVEL.
+std::optional<int> start_host_program(const FoundProgram& program, std::string_view name_as_typed,
+                                      std::string_view arguments);
 
 }  // namespace command

@@ -9,7 +9,9 @@ namespace command {
 
 int run_session_commands(int first_status) {
     Processor processor;
+    // The first command was a program: its status is ERRORLEVEL too.
     processor.status = first_status;
+    processor.errorlevel = first_status;
     return run_keyboard_lines(processor);
 }
 

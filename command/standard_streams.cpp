@@ -22,6 +22,10 @@ namespace {
 // child (close-on-exec).
 constexpr int kFirstPrivateFd = 10;
 
+// Descriptor 1 is a regular file that a redirection opened: write_output
+// writes DOS text there.
+bool g_dos_text_output = false;
+
 void write_all(int fd, std::string_view text) {
     while (!text.empty()) {
         const ssize_t n = ::write(fd, text.data(), text.size());
@@ -86,8 +90,20 @@ void drop_end_mark(int fd) {
 
 }  // namespace
 
-void write_output(std::string_view text) { write_all(STDOUT_FILENO, text); }
+void write_output(std::string_view text) {
+    if (!g_dos_text_output || text.find('\n') == std::string_view::npos) return write_all(STDOUT_FILENO, text);
+    std::string dos;
+    dos.reserve(text.size() + text.size() / 8);
+    for (const char c : text) {
+        if (c == '\n') dos += '\r';
+        dos += c;
+    }
+    write_all(STDOUT_FILENO, dos);
+}
+
 void write_error(std::string_view text) { write_all(STDERR_FILENO, text); }
+
+bool is_dos_device(std::string_view dos_name) { return device_named(dos_name) != nullptr; }
 
 UniqueFd::~UniqueFd() {
     if (fd_ >= 0) ::close(fd_);
@@ -150,17 +166,23 @@ void ScopedRedirection::put_back(int target, const Saved& s) {
     }
 }
 
-ScopedRedirection::ScopedRedirection(int in_fd, int out_fd) {
+ScopedRedirection::ScopedRedirection(int in_fd, int out_fd, bool named_output) : saved_dos_text_(g_dos_text_output) {
     // What the processor wrote through stdio so far belongs to the old stream.
     std::fflush(stdout);
     in_ = swap_in(STDIN_FILENO, in_fd);
     out_ = swap_in(STDOUT_FILENO, out_fd);
+    if (out_fd >= 0) {
+        // NUL and CON are devices: only a file holds text that DOS reads back.
+        struct stat st {};
+        g_dos_text_output = named_output && ::fstat(out_fd, &st) == 0 && S_ISREG(st.st_mode);
+    }
 }
 
 ScopedRedirection::~ScopedRedirection() {
     std::fflush(stdout);
     put_back(STDOUT_FILENO, out_);
     put_back(STDIN_FILENO, in_);
+    g_dos_text_output = saved_dos_text_;
 }
 
 }  // namespace command

@@ -13,9 +13,17 @@
 namespace command {
 
 // Writes all of the text to descriptor 1 (output) or 2 (messages). A reader
-// that went away loses the rest; that is the reader's choice.
+// that went away loses the rest; that is the reader's choice. Lines end in
+// "\n"; while the output is a file that a redirection opened, write_output
+// ends them in CR LF, as DOS text files have them. The processor's own
+// streams, the terminal and pipes keep the host's line end: a terminal
+// or a host program reading a pipe wants no CR.
 void write_output(std::string_view text);
 void write_error(std::string_view text);
+
+// True when the name is one of DOS's reserved device names (NUL, CON, PRN,
+// ...), in any directory and with any extension, as DOS finds them.
+bool is_dos_device(std::string_view dos_name);
 
 // A host descriptor, closed when it goes.
 class UniqueFd {
@@ -55,9 +63,11 @@ UniqueFd make_pipe_file();
 
 // Puts in_fd and out_fd (each -1 to leave the stream as it is) onto
 // descriptors 0 and 1 for its lifetime, and the previous ones back after.
+// named_output: out_fd is what a redirection named (not a pipe), so a
+// regular file there receives DOS text from write_output.
 class ScopedRedirection {
 public:
-    ScopedRedirection(int in_fd, int out_fd);
+    ScopedRedirection(int in_fd, int out_fd, bool named_output = false);
     ~ScopedRedirection();
     ScopedRedirection(const ScopedRedirection&) = delete;
     ScopedRedirection& operator=(const ScopedRedirection&) = delete;
@@ -71,6 +81,7 @@ private:
     static void put_back(int target, const Saved& s);
     Saved in_{};
     Saved out_{};
+    bool saved_dos_text_ = false;
 };
 
 }  // namespace command

@@ -1,7 +1,9 @@
 // The machine profile: what kind of PC the layer pretends to be. Tests choose
 // one; programs started in a terminal take the default (VGA colour), or the
 // monochrome adapter when the terminal has no colours, or the one named by the
-// PC_PROFILE environment variable (vga, ega, cga, mda, hercules).
+// PC_PROFILE environment variable (vga, ega, cga, mda, hercules); the DOS
+// version is 6.22 unless PC_DOS names another ("3.30", "4.01", "5.00").
+// Reading the variables is the terminal backend's; the names are read here.
 #pragma once
 
 #include <cstdint>
@@ -41,5 +43,9 @@ std::optional<VideoAdapter> adapter_from_name(std::string_view name);
 const char* adapter_name(VideoAdapter adapter);
 
 MachineProfile profile_for(VideoAdapter adapter);
+
+// Sets the DOS version from a setting's text; false, and the profile as it
+// was, when the text is no version or none is given (nullptr).
+bool set_dos_version(MachineProfile& profile, const char* text);
 
 }  // namespace pc

@@ -276,13 +276,16 @@ void start_mouse(bool wanted) {
 }
 
 MachineProfile choose_profile() {
-    if (const char* name = std::getenv("PC_PROFILE")) {
-        // A name that is not a profile is ignored rather than fatal: the
-        // program still runs, as the default machine.
-        if (const std::optional<VideoAdapter> adapter = adapter_from_name(name)) return profile_for(*adapter);
-    }
-    if (!has_colors() || COLORS < 8) return profile_for(VideoAdapter::Mda);
-    return MachineProfile{};
+    MachineProfile profile;
+    // A name that is not a profile is ignored rather than fatal: the
+    // program still runs, as the default machine. PC_DOS is read the same way.
+    const char* name = std::getenv("PC_PROFILE");
+    if (const std::optional<VideoAdapter> adapter = name != nullptr ? adapter_from_name(name) : std::nullopt)
+        profile = profile_for(*adapter);
+    else if (!has_colors() || COLORS < 8)
+        profile = profile_for(VideoAdapter::Mda);
+    set_dos_version(profile, std::getenv("PC_DOS"));
+    return profile;
 }
 
 // --- Drawing ----------------------------------------------------------------
@@ -591,20 +594,26 @@ void attach_terminal(const MachineProfile& profile) {
 }
 
 MachineProfile host_terminal_profile() {
-    if (const char* name = std::getenv("PC_PROFILE")) {
-        if (const std::optional<VideoAdapter> adapter = adapter_from_name(name)) return profile_for(*adapter);
-    }
     // The terminal's description alone, without taking the terminal: the
     // program that will draw on it takes it later.
-    int error = 0;
-    const char* term = std::getenv("TERM");
-    if (term == nullptr || term[0] == '\0') return MachineProfile{};
-    std::FILE* file = controlling_terminal();
-    if (file == nullptr || setupterm(term, fileno(file), &error) != OK) return MachineProfile{};
-    const int colours = tigetnum(const_cast<char*>("colors"));
-    del_curterm(cur_term);
-    if (colours < 8) return profile_for(VideoAdapter::Mda);
-    return MachineProfile{};
+    const auto without_colours = [] {
+        int error = 0;
+        const char* term = std::getenv("TERM");
+        if (term == nullptr || term[0] == '\0') return false;
+        std::FILE* file = controlling_terminal();
+        if (file == nullptr || setupterm(term, fileno(file), &error) != OK) return false;
+        const int colours = tigetnum(const_cast<char*>("colors"));
+        del_curterm(cur_term);
+        return colours < 8;
+    };
+    MachineProfile profile;
+    const char* name = std::getenv("PC_PROFILE");
+    if (const std::optional<VideoAdapter> adapter = name != nullptr ? adapter_from_name(name) : std::nullopt)
+        profile = profile_for(*adapter);
+    else if (without_colours())
+        profile = profile_for(VideoAdapter::Mda);
+    set_dos_version(profile, std::getenv("PC_DOS"));
+    return profile;
 }
 
 }  // namespace pc

@@ -14,12 +14,13 @@ namespace pc {
 inline constexpr int kTerminalUnusableStatus = 255;
 
 // Boots the machine on the terminal: the profile named by PC_PROFILE, else
-// VGA colour, or the monochrome adapter when the terminal has no colours.
+// VGA colour, or the monochrome adapter when the terminal has no colours;
+// the DOS version PC_DOS names, else 6.22.
 void boot_terminal();
 // Inside a machine session: takes the terminal and draws the machine that is
 // already there (machine_session.cpp), with the session's profile.
 void attach_terminal(const MachineProfile& profile);
-// The profile boot_terminal would choose, read from PC_PROFILE and the
+// The profile boot_terminal would choose, read from PC_PROFILE, PC_DOS and the
 // terminal's description without taking the terminal: the session's, when
 // the session is created by a program that does not draw itself.
 MachineProfile host_terminal_profile();

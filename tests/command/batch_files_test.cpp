@@ -92,7 +92,7 @@ TEST_F(Batches, BatchOutputCanBeRedirectedWhole) {
     batch("work/talk.bat", "@ECHO OFF\r\nECHO one\r\nECHO two\r\n");
     const Output o = run("talk > talk.txt");
     EXPECT_EQ(o.out, "");
-    EXPECT_EQ(tree.read("work/talk.txt"), "one\ntwo\n");
+    EXPECT_EQ(tree.read("work/talk.txt"), "one\r\ntwo\r\n");
 }
 
 TEST_F(Batches, ExitInANestedBatchEndsEverything) {

@@ -142,9 +142,10 @@ TEST_F(CommandCom, RedirectionAndAPipeBetweenTwoPrograms) {
     EXPECT_EQ(run({"/c", "produce | upper > out.txt"}).status, 0);
     EXPECT_EQ(run({"/c", "ECHO gamma>>out.txt"}).status, 0);
     EXPECT_EQ(run({"/c", "number < out.txt > numbered.txt"}).status, 0);
-    EXPECT_EQ(tree.read("work/numbered.txt"), "1 ALPHA\n2 BETA\n3 gamma\n");
+    // ECHO's line is DOS text, and the host programs pass its CR on.
+    EXPECT_EQ(tree.read("work/numbered.txt"), "1 ALPHA\n2 BETA\n3 gamma\r\n");
     const ProgramRun r = run({"/c", "number<out.txt|upper"});
-    EXPECT_EQ(r.out, "1 ALPHA\n2 BETA\n3 GAMMA\n");
+    EXPECT_EQ(r.out, "1 ALPHA\n2 BETA\n3 GAMMA\r\n");
 }
 
 TEST_F(CommandCom, ShellCharactersReachTheProgramAsTyped) {

@@ -207,17 +207,19 @@ TEST_F(Lines, CommandRunsASecondaryProcessorWithItsOwnEnvironment) {
 // ---- redirection and pipes ---------------------------------------------------------
 
 TEST_F(Lines, RedirectionOfInternalCommandsAndPrograms) {
+    // What internal commands write into a file is DOS text, CR LF; what a
+    // host program writes there is its own.
     run({"ECHO first> out.txt", "ECHO second >>out.txt", "argdump <out.txt", "upper < out.txt > up.txt"});
-    EXPECT_EQ(tree.read("work/out.txt"), "first\nsecond \n");
-    EXPECT_EQ(tree.read("work/up.txt"), "FIRST\nSECOND \n");
+    EXPECT_EQ(tree.read("work/out.txt"), "first\r\nsecond \r\n");
+    EXPECT_EQ(tree.read("work/up.txt"), "FIRST\r\nSECOND \r\n");
     // >> onto a DOS text file drops its Ctrl-Z end mark first.
     tree.file("work/dos.txt", "old\r\n\x1A");
     run({"ECHO new>>dos.txt"});
-    EXPECT_EQ(tree.read("work/dos.txt"), "old\r\nnew\n");
+    EXPECT_EQ(tree.read("work/dos.txt"), "old\r\nnew\r\n");
     // Names go through the DOS view: another drive's directory, any case.
     tree.dir("Target");
     run({"ECHO there> d:\\TARGET\\x.txt"});
-    EXPECT_EQ(tree.read("Target/x.txt"), "there\n");
+    EXPECT_EQ(tree.read("Target/x.txt"), "there\r\n");
 }
 
 TEST_F(Lines, RedirectionToDevicesAndFailures) {

@@ -156,8 +156,9 @@ TEST(Cycle, F10InTheTimeFieldOpensTheDosShellAndTheScreenComesBackAsItWas) {
     ASSERT_TRUE(t.wait_until([&] { return fs::exists(s.menu_dir / "out.txt"); }, kWait)) << t.screen_text();
     settle(t);
     // ECHO writes everything after its blank up to the redirection, the
-    // blank before ">" included, as DOS's does.
-    EXPECT_EQ(lines_of(s.menu_dir / "out.txt"), std::vector<std::string>{"hi "});
+    // blank before ">" included, as DOS's does, and ends the line in a
+    // file with DOS's CR LF.
+    EXPECT_EQ(lines_of(s.menu_dir / "out.txt"), std::vector<std::string>{"hi \r"});
 
     t.send_text("EXIT\r");
     ASSERT_TRUE(shows(t, "┤ The Dormek Menu ├"));
