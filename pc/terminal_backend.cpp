@@ -571,7 +571,13 @@ MachineProfile take_terminal() {
 
 void start_drawing(const MachineProfile& profile) {
     g_term.palette = palette_for(is_monochrome_adapter(profile.adapter), has_colors(), COLORS, COLOR_PAIRS);
-    reset_colour_pairs(g_term.pairs, has_colors() ? COLOR_PAIRS : 0);
+    // An 8-colour terminal needs all 64 combinations at once (the colour
+    // configuration's grid shows them side by side), and COLOR_PAIRS (64 on
+    // xterm) counts pair 0, which keeps the terminal's own colours. With
+    // default colours in use ncurses makes pairs past COLOR_PAIRS - 1, so
+    // init_pair decides how many there are; colour_pair falls back when it
+    // refuses one.
+    reset_colour_pairs(g_term.pairs, has_colors() ? 16 * 8 + 1 : 0);
     g_term.named = resolve_named_keys();
     g_term.mouse_wanted = profile.mouse_present;
     start_mouse(profile.mouse_present);

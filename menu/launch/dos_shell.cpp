@@ -1,5 +1,7 @@
-// The DOS shell: a secondary command processor started from the setup menu
-// or with F10 in a field (keyboard.cpp's field_key), under the screen saved
+// The DOS shell and the editor command: a secondary command processor
+// started from the setup menu or with F10 in a field, and the selection
+// editor's command run with F9 (keyboard.cpp's field_key hooks), each under
+// the screen saved
 // into start-up's screen save buffer and restored exactly afterwards, cursor
 // included. Finding and starting the command processor is the PC layer's
 // (pc/dos_exec.h), the environment too (pc/dos_environment.h); the boxes are
@@ -64,5 +66,22 @@ void dos_shell() {
     }
 
     restore_cells(kScreenCells, 0, saved);
+    restore_cursor();
+}
+
+void edit_batch_file(const char* editor_command) {
+    if (editor_command == nullptr || editor_command[0] == '\0') return;
+    save_cursor();
+    std::uint8_t fallback[kScreenSaveBytes];
+    std::uint8_t* saved = screen_save_buffer != nullptr ? screen_save_buffer : fallback;
+    save_cells(kScreenCells, 0, saved);
+    reset_screen();
+    move_cursor(0, 0);
+    // An editor that fails or cannot be found says so itself, if at all:
+    // the result is not looked at.
+    pc::run_command_processor(editor_command);
+    restore_cells(kScreenCells, 0, saved);
+    // The fill string is not written at the cursor the editor left: it
+    // would be a stray pattern in the middle of the form.
     restore_cursor();
 }

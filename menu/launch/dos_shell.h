@@ -3,5 +3,9 @@
 #pragma once
 
 void dos_shell();
+// Runs the selection editor's editor command (the text editor on the
+// selection's file) under the same saved and restored screen and cursor;
+// an empty command does nothing.
+void edit_batch_file(const char* editor_command);
 void save_cursor();
 void restore_cursor();

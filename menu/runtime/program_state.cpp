@@ -8,10 +8,12 @@
 #include "menu/screen/help_screens.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/video.h"
+#include "menu/setup/selection_editor.h"
+#include "menu/setup/colour_configuration.h"
 
 void install_field_key_hooks() {
     field_key_hooks.help = show_help;
-    field_key_hooks.edit_batch_file = nullptr;
+    field_key_hooks.edit_batch_file = edit_batch_file_hook;
     field_key_hooks.dos_shell = dos_shell;
 }
 
@@ -20,7 +22,9 @@ void reset_menu_program() {
     reset_input_state();
     reset_clock_state();
     reset_startup();
+    reset_selection_editor();
     menu_header = MenuFileHeader{};
     current_menu = MenuRecord{};
+    reset_colour_editor();
     install_field_key_hooks();
 }

@@ -4,8 +4,8 @@
 // every test calls before it runs a piece of the program.
 #pragma once
 
-// F1 opens the field's help topic, F10 the DOS shell; F9 waits for the
-// selection editor's batch-file edit.
+// F1 opens the field's help topic, F9 the selection editor's editor
+// command, F10 the DOS shell.
 void install_field_key_hooks();
 
 // Every subsystem back to its state before start-up (the video toolkit, the

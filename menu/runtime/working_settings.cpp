@@ -37,6 +37,11 @@ bool load_colour_slots(const MenuRecord& record) {
     return changed;
 }
 
+void store_colour_slots(MenuRecord& record) {
+    auto* bytes = reinterpret_cast<std::uint8_t*>(&record) + kFirstColourByte;
+    for (std::size_t i = 0; i < kSlots.size(); ++i) bytes[i] = static_cast<std::uint8_t>(colours.*kSlots[i]);
+}
+
 void set_clock_position() {
     settings.clock_row = settings.time_on_banner != 0 ? 5 : 21;
     settings.clock_column = settings.time_on_banner != 0 ? 52 : 65;

@@ -37,6 +37,9 @@ void load_working_settings();
 // Copies record bytes 22-31 into the ten colour slots; true when any slot
 // now holds another value than before.
 bool load_colour_slots(const MenuRecord& record);
+// The other way: the ten colour slots (their low bytes) into record bytes
+// 22-31.
+void store_colour_slots(MenuRecord& record);
 
 // Row 5, column 52 when time on banner is on, else row 21, column 65.
 void set_clock_position();

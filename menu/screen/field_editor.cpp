@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <cstring>
 
 #include "menu/screen/keyboard.h"
@@ -408,13 +409,14 @@ int edit_number(int width, std::int16_t& value, bool start_empty, bool auto_exit
     // shows the first width characters, and the value survives an edit that
     // changes nothing.
     const std::size_t text_bytes = static_cast<std::size_t>(std::max(width + 1, kNumberTextBytes));
-    char* text = static_cast<char*>(std::calloc(text_bytes, 1));
-    char* mask = static_cast<char*>(std::calloc(static_cast<std::size_t>(width) + 1, 1));
-    if (text == nullptr || mask == nullptr) {
-        std::free(text);
-        std::free(mask);
-        return -1;
-    }
+    // Owned, so that they go however the edit ends (a test's script that
+    // runs out unwinds through here).
+    using Buffer = std::unique_ptr<char, decltype(&std::free)>;
+    const Buffer text_owner(static_cast<char*>(std::calloc(text_bytes, 1)), &std::free);
+    const Buffer mask_owner(static_cast<char*>(std::calloc(static_cast<std::size_t>(width) + 1, 1)), &std::free);
+    char* text = text_owner.get();
+    char* mask = mask_owner.get();
+    if (text == nullptr || mask == nullptr) return -1;
 
     int row = 0, column = 0;
     get_cursor(row, column);
@@ -431,7 +433,5 @@ int edit_number(int width, std::int16_t& value, bool start_empty, bool auto_exit
 
     const int key = edit_field(width, text, start_empty, auto_exit, false, kNumericField, mask);
     value = leading_number(text);
-    std::free(text);
-    std::free(mask);
     return key;
 }

@@ -40,6 +40,36 @@ int edit_switch(const FormField& field) {
     return move;
 }
 
+int edit_letters(const FormField& field) {
+    int move = 0;
+    for (bool done = false; !done;) {
+        std::uint16_t code = 0;
+        if (read_key(code) == 1) {
+            switch (code) {
+                case scan::kDown: move = key::kDown; done = true; break;
+                case scan::kUp: move = key::kUp; done = true; break;
+                case scan::kF1:
+                case scan::kF10:
+                    field_function_key(code);
+                    done = true;  // and stays on the field
+                    break;
+                default: break;
+            }
+            continue;
+        }
+        if (const Choice* c = choice_for_letter(field, upper(code)); c != nullptr && field.number != nullptr) {
+            *field.number = c->value;
+            move = key::kEnter;
+            done = true;
+        } else if (code == key::kEnter || code == key::kCtrlEnter || code == key::kEscape) {
+            move = code;
+            done = true;
+        }
+    }
+    show_switch(field);
+    return move;
+}
+
 }  // namespace
 
 Window::Window(int top, int left, int bottom, int right, const char* title)
@@ -152,6 +182,7 @@ int run_form(std::span<const FormField> fields) {
     while (ending != key::kEscape && ending != key::kCtrlEnter) {
         current = next_field(ending, current, count);
         const FormField& field = fields[static_cast<std::size_t>(current - 1)];
+        if (field.before != nullptr) field.before();
         move_cursor(field.spec.row, field.spec.column);
         help_topic = static_cast<std::int16_t>(field.spec.help_topic);
         switch (field.editor) {
@@ -161,7 +192,9 @@ int run_form(std::span<const FormField> fields) {
                                      field.spec.flags.auto_exit);
                 break;
             case FieldEditor::Switch: ending = edit_switch(field); break;
+            case FieldEditor::Letters: ending = edit_letters(field); break;
         }
+        if (field.after != nullptr) ending = field.after(ending);
     }
     return ending;
 }

@@ -96,17 +96,27 @@ inline constexpr Choice kYesNo[] = {{'Y', -1}, {'N', 0}};
 
 // How a field of a form is edited.
 enum class FieldEditor {
-    Text,    // edit_field on `text`
-    Number,  // edit_number on `number`
-    Switch,  // read_yes_no: a letter of `choices` sets `number` and moves on
+    Text,     // edit_field on `text`
+    Number,   // edit_number on `number`
+    Switch,   // read_yes_no: a letter of `choices` sets `number` and moves on
+    Letters,  // single keys: a letter of `choices` (either case) sets `number`
+              // and moves on; Enter moves on, Up and Down move, Ctrl-Enter
+              // and Esc end the form, F1 and F10 run their hooks; any other
+              // key stays
 };
 
 struct FormField {
     FieldSpec spec;
     FieldEditor editor = FieldEditor::Text;
     char* text = nullptr;             // Text: spec.width + 1 bytes
-    std::int16_t* number = nullptr;   // Number, Switch
-    std::span<const Choice> choices;  // Switch
+    std::int16_t* number = nullptr;   // Number, Switch, Letters
+    std::span<const Choice> choices;  // Switch, Letters
+    // Runs before every edit of the field (a first-visit default, say).
+    void (*before)() = nullptr;
+    // Runs after every edit with its ending key and returns the key the
+    // form moves by (0 stays on the field): a check that refuses an empty
+    // text, say.
+    int (*after)(int ending_key) = nullptr;
 };
 
 // Shows a switch's letter at its field (the first choice whose value is

@@ -25,7 +25,10 @@
 #include "menu/screen/message_boxes.h"
 #include "menu/screen/video.h"
 #include "menu/setup/banner_title_fill.h"
+#include "menu/setup/colour_configuration.h"
+#include "menu/setup/menu_structure.h"
 #include "menu/setup/password_prompt.h"
+#include "menu/setup/selection_editor.h"
 #include "menu/setup/system_configuration.h"
 #include "pc/machine.h"
 
@@ -39,6 +42,7 @@ void edit_fill_string_and_repaint() {
 }
 
 void run_system_configuration() { system_configuration(); }
+void delete_chosen_selection() { delete_selection(-1); }
 
 struct SetupAction {
     const char* text;
@@ -46,23 +50,22 @@ struct SetupAction {
     void (*run)();         // null: not built yet, and the entry goes back to the list
 };
 
-// The selection editor, the structure operations and the colour
-// configuration are not built yet: their entries go back to the list, and
-// nothing is logged for an action that did not run.
+// An entry without a routine goes back to the list, and nothing is logged
+// for an action that did not run.
 constexpr SetupAction kActions[] = {
-    {"Add a menu selection", nullptr, nullptr},
+    {"Add a menu selection", nullptr, add_selection},
     {"Billboard, change", "Changed Billboard", edit_billboard},
-    {"Color configuration", nullptr, nullptr},
-    {"Delete a menu selection", nullptr, nullptr},
-    {"Edit a menu selection", nullptr, nullptr},
+    {"Color configuration", nullptr, colour_configuration},
+    {"Delete a menu selection", nullptr, delete_chosen_selection},
+    {"Edit a menu selection", nullptr, edit_selection},
     {"Fill string, Set", "Changed Fill String", edit_fill_string_and_repaint},
-    {"Move a menu selection", "Swap Two Menus", nullptr},
-    {"New sub-menu, Create", nullptr, nullptr},
+    {"Move a menu selection", "Swap Two Menus", move_selection},
+    {"New sub-menu, Create", nullptr, create_sub_menu},
     {"Password, set master", "Changed Master Password", change_master_password},
     {"System configuration", "Entered Configuration Menu", run_system_configuration},
     {"Title, change menu", "Changed Menu Title", change_title},
     {"Xecute a DOS command", nullptr, dos_shell},
-    {"Zap current menu", nullptr, nullptr},
+    {"Zap current menu", nullptr, zap_menu},
 };
 constexpr int kActionCount = static_cast<int>(std::size(kActions));
 static_assert(kActionCount == 13);

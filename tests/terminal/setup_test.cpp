@@ -120,8 +120,8 @@ TEST(Setup, ChangesMadeInTheSetupMenuShowAtOnceAndStayInTheFile) {
     std::memcpy(&r, bytes.data() + sizeof h, sizeof r);
     EXPECT_STREQ(h.billboard, "WELCOME TO THE TEST");
     EXPECT_STREQ(h.master_password, "ABC");
-    EXPECT_EQ(h.clock_mode, 0);
-    EXPECT_EQ(h.time_on_banner, 0xFF);
+    EXPECT_EQ(+h.clock_mode, 0);
+    EXPECT_EQ(+h.time_on_banner, 0xFF);
     EXPECT_STREQ(r.title, " NEW TITLE ");
     EXPECT_STREQ(r.fill_string, "<>");
 }

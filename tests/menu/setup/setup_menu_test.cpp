@@ -167,7 +167,9 @@ TEST_F(SetupMenu, TheMasterPasswordDialogWritesTheHeaderOnly) {
             EXPECT_GE(at, offsetof(MenuFileHeader, master_password)) << "byte " << at;
             EXPECT_LT(at, offsetof(MenuFileHeader, master_password) + 9) << "byte " << at;
         }
-        if (!c.written) EXPECT_EQ(now, before);
+        if (!c.written) {
+            EXPECT_EQ(now, before);
+        }
     }
 }
 

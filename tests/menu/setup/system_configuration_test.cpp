@@ -54,16 +54,16 @@ TEST_F(SystemConfiguration, CtrlEnterSavesEveryFieldToItsHeaderBytesAndNothingEl
 
     const std::string now = file();
     const MenuFileHeader h = header_in(now);
-    EXPECT_EQ(h.mouse_sensitivity, 7);
-    EXPECT_EQ(h.blank_minutes, 12);
-    EXPECT_EQ(h.log_enabled, 0xFF);
-    EXPECT_EQ(h.clock_mode, 1);
-    EXPECT_EQ(h.extended_log, 0xFFFF);
+    EXPECT_EQ(+h.mouse_sensitivity, 7);
+    EXPECT_EQ(+h.blank_minutes, 12);
+    EXPECT_EQ(+h.log_enabled, 0xFF);
+    EXPECT_EQ(+h.clock_mode, 1);
+    EXPECT_EQ(+h.extended_log, 0xFFFF);
     EXPECT_EQ(std::string(h.editor_name, sizeof h.editor_name), std::string("VI\0\0\0\0\0\0\0\0\0\0\0\0", 14));
-    EXPECT_EQ(h.time_on_banner, 0xFF);
+    EXPECT_EQ(+h.time_on_banner, 0xFF);
     for (std::size_t at : changed_bytes(before, now)) EXPECT_TRUE(is_setting_byte(at)) << "byte " << at << " changed";
     // In force at once, and the clock moved onto the banner.
-    EXPECT_EQ(settings.clock_mode, 1);
+    EXPECT_EQ(+settings.clock_mode, 1);
     EXPECT_EQ(settings.clock_row, 5);
     EXPECT_EQ(settings.clock_column, 52);
     EXPECT_EQ(log_messages(), std::vector<std::string>{"-> Saved System Configuration Information"});
@@ -97,12 +97,12 @@ TEST_F(SystemConfiguration, EscPutsEverySettingBackAndWritesNothing) {
         script().key(keys::kEsc);
         ASSERT_EQ(run(system_configuration), Ended::Returned);
         EXPECT_EQ(file(), before);
-        EXPECT_EQ(mouse.mouse_sensitivity, 3);
-        EXPECT_EQ(settings.blank_minutes, settings_before.blank_minutes);
-        EXPECT_EQ(settings.log_enabled, settings_before.log_enabled);
-        EXPECT_EQ(settings.clock_mode, settings_before.clock_mode);
+        EXPECT_EQ(+mouse.mouse_sensitivity, 3);
+        EXPECT_EQ(+settings.blank_minutes, settings_before.blank_minutes);
+        EXPECT_EQ(+settings.log_enabled, settings_before.log_enabled);
+        EXPECT_EQ(+settings.clock_mode, settings_before.clock_mode);
         EXPECT_EQ(settings.extended_log, settings_before.extended_log);
-        EXPECT_EQ(settings.time_on_banner, settings_before.time_on_banner);
+        EXPECT_EQ(+settings.time_on_banner, settings_before.time_on_banner);
         EXPECT_EQ(colours.text_colour, current_menu.text_colour);
         EXPECT_EQ(log_messages(), c.log);
     }
@@ -125,10 +125,10 @@ TEST_F(SystemConfiguration, NavigationWrapsAndOCountsOnlyInTheClockField) {
     script().key(keys::kCtrlEnter);
     ASSERT_EQ(run(system_configuration), Ended::Returned);
     const MenuFileHeader h = header_in(file());
-    EXPECT_EQ(h.time_on_banner, 0);
-    EXPECT_EQ(h.log_enabled, 0xFF);
-    EXPECT_EQ(h.clock_mode, 1);
-    EXPECT_EQ(h.extended_log, 0);
+    EXPECT_EQ(+h.time_on_banner, 0);
+    EXPECT_EQ(+h.log_enabled, 0xFF);
+    EXPECT_EQ(+h.clock_mode, 1);
+    EXPECT_EQ(+h.extended_log, 0);
 }
 
 TEST_F(SystemConfiguration, TheFormShowsTheValuesAndF1TheFieldsTopic) {

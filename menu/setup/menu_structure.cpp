@@ -1,0 +1,317 @@
+// The structure operations; see menu_structure.h. Records are read and
+// written through menu/data/menu_file.h (read_menu, UPDATE_MENU,
+// UPDATE_HEAD), selections moved as values (menu/data/selection.h), the
+// picker is the menu loop's, the small form the form layer's, and the kept
+// copy the selection editor's selection_buffer.
+//
+// Positions are (row, column), 0-based, on the 80 x 25 screen.
+#include "menu/setup/menu_structure.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "menu/data/menu_file.h"
+#include "menu/data/menu_file_format.h"
+#include "menu/data/selection.h"
+#include "menu/data/text_fields.h"
+#include "menu/runtime/activity_log.h"
+#include "menu/runtime/menu_loop.h"
+#include "menu/runtime/working_settings.h"
+#include "menu/screen/form.h"
+#include "menu/screen/keyboard.h"
+#include "menu/screen/message_boxes.h"
+#include "menu/screen/video.h"
+#include "menu/setup/selection_editor.h"
+#include "pc/machine.h"
+
+namespace {
+
+constexpr char kPasswordMask[] = "PPPPPPPP";
+constexpr const char* kReturnEntry = "- Return To Previous Menu";
+
+ColourSlots g_colour_backup;
+
+bool extended_logging() { return settings.extended_log != 0; }
+
+int display_column() { return (80 - longest_description(current_menu.selection_count)) / 2; }
+
+int pick(const char* title, std::uint8_t* buffer) {
+    return pick_selection(8, display_column(), current_menu.selection_count, title, current_menu, buffer,
+                          static_cast<std::int8_t>(colours.shadow_flag), colours.title_colour, colours.text_colour,
+                          colours.highlight_colour, colours.frame_colour);
+}
+
+// The number a link's file name holds: its leading decimal digits.
+long link_target(const char* file_name) { return std::strtol(file_name, nullptr, 10); }
+
+std::string decimal(long n) { return std::to_string(n); }
+
+// The sort key: bytes as unsigned, A-Z read as a-z.
+int key_byte(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b;
+}
+bool sorts_after(const char* a, const char* b) {
+    for (std::size_t i = 0;; ++i) {
+        const int x = key_byte(a[i]), y = key_byte(b[i]);
+        if (x != y) return x > y;
+        if (x == 0) return false;
+    }
+}
+
+// The new sub-menu's small form: three texts, started empty.
+char g_description[41];
+char g_title[16];
+char g_password[9];
+
+}  // namespace
+
+void backup_colour_slots() { g_colour_backup = colours; }
+void restore_colour_slots() { colours = g_colour_backup; }
+
+void sort_menu() {
+    const int n = current_menu.selection_count;
+    if (n <= 1) return;
+    for (bool exchanged = true; exchanged;) {
+        exchanged = false;
+        for (int i = 1; i < n; ++i) {
+            if (!sorts_after(current_menu.description[i - 1], current_menu.description[i])) continue;
+            swap_selections(current_menu, i - 1, i);
+            exchanged = true;
+        }
+    }
+}
+
+void append_menu_record() {
+    ++menu_header.record_count;
+    UPDATE_HEAD();
+    store_colour_slots(current_menu);
+    current_menu.menu_number = menu_header.menu_count;
+    current_menu.selection_count = 0;
+    put_selection(current_menu, 0, Selection{});
+    current_menu.kind[0] = 0;
+    current_menu.title[0] = '\0';
+    current_menu.deleted_mark = 0;
+    UPDATE_MENU(menu_header.menu_count);
+}
+
+void create_sub_menu() {
+    if (current_menu.selection_count >= kMaxSelections) {
+        message_box(" Error ", "Sorry, no more selections allowed on this menu.");
+        return;
+    }
+    // The new menu's number would be 255, which the launcher takes for
+    // "leave": refused before anything is written.
+    if (menu_header.menu_count >= kMaxMenus) {
+        error_beep();
+        message_box(" Error ", "Sorry, no more menus allowed in this file.");
+        return;
+    }
+    if (menu_header.record_count <= menu_header.menu_count) {
+        const std::int16_t remembered = current_menu.menu_number;
+        append_menu_record();
+        message_box(" Information ", "Increasing Menu Count by ONE!");
+        read_menu(remembered);
+    }
+
+    const FieldSpec description_field{.row = 7, .column = 23, .width = 40};
+    const FieldSpec title_field{.row = 9, .column = 17, .width = 15};
+    const FieldSpec password_field{.row = 9, .column = 50, .width = 8, .kind = kMaskedField, .mask = kPasswordMask,
+                                   .flags = {.upper_case = true}};
+    std::memset(g_description, 0, sizeof g_description);
+    std::memset(g_title, 0, sizeof g_title);
+    std::memset(g_password, 0, sizeof g_password);
+    int ending = 0;
+    {
+        Window window(5, 3, 11, 76, "MENU ADD/EDIT");
+        move_cursor(11, 27);
+        put_text(" ESC=Abort, ^Return=Save ", colours.title_colour);
+        put_label(7, 5, "Menu description? ");
+        put_label(9, 5, "Menu title? ");
+        put_label(9, 40, "Password? ");
+        paint_field(description_field);
+        paint_field(title_field);
+        paint_field(password_field);
+        const FormField fields[] = {
+            {description_field, FieldEditor::Text, g_description, nullptr, {}, nullptr, nullptr},
+            {title_field, FieldEditor::Text, g_title, nullptr, {}, nullptr, nullptr},
+            {password_field, FieldEditor::Text, g_password, nullptr, {}, nullptr, nullptr},
+        };
+        ending = run_form(fields);
+    }
+    trim_right(g_password);
+    // A record appended above stays in the file as a free one.
+    if (g_description[0] == '\0' || g_title[0] == '\0' || ending == key::kEscape) return;
+
+    const std::int16_t p = current_menu.menu_number;
+    const std::int16_t n = menu_header.menu_count;
+    Selection link;
+    set_field(link.description, g_description);
+    set_field(link.file_name, decimal(n).c_str());
+    set_field(link.password, g_password);
+    link.kind = SubMenu;
+    put_selection(current_menu, current_menu.selection_count, link);
+    ++current_menu.selection_count;
+    current_menu.deleted_mark = 0;
+    if (ask_yes_no(" Sort ", "Sort Menu (Y/N)? ") == 'Y') sort_menu();
+    UPDATE_MENU(p);
+    if (extended_logging()) write_log("Created A New Menu: %s", g_description);
+
+    // The new menu looks like its parent: its colours, and (left open by
+    // the record layout, chosen here) its fill string too, rather than
+    // whatever a reused free record held.
+    char parent_fill[sizeof current_menu.fill_string];
+    std::memcpy(parent_fill, current_menu.fill_string, sizeof parent_fill);
+    backup_colour_slots();
+    ++menu_header.menu_count;
+    if (read_menu(n) != 0) {
+        // Nothing more is written: the count in memory goes back to what the
+        // file says, so no later write of the header claims a menu that was
+        // never made. The parent, with its link, is still the current menu.
+        --menu_header.menu_count;
+        restore_colour_slots();
+        return;
+    }
+    restore_colour_slots();
+    store_colour_slots(current_menu);
+    current_menu.menu_number = n;
+    current_menu.selection_count = 1;
+    Selection back;
+    set_field(back.description, kReturnEntry);
+    set_field(back.file_name, decimal(p).c_str());
+    back.kind = SubMenu;
+    put_selection(current_menu, 0, back);
+    set_field(current_menu.title, g_title);
+    std::memcpy(current_menu.fill_string, parent_fill, sizeof parent_fill);
+    current_menu.deleted_mark = 0;
+    UPDATE_MENU(n);
+    if (UPDATE_HEAD() == 0) read_menu(p);
+}
+
+void delete_selection(int index) {
+    if (index == -1) {
+        const std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[2000]);
+        if (buffer == nullptr) {
+            error_beep();
+            message_box(" Error ", " Out of memory error ");
+            return;
+        }
+        cursor_off();
+        const int choice = pick(" Delete ", buffer.get());
+        if (choice < 1 || choice > current_menu.selection_count) return;
+        index = choice - 1;
+        if (current_menu.kind[index] == SubMenu || current_menu.selection_count == 1) return;
+        cursor_on();
+        if (confirm_delete(index) != 'Y') return;
+        if (extended_logging()) write_log("Deleted Menu: %s", field_text(current_menu.description[index]).c_str());
+    }
+    if (index < 0 || index >= current_menu.selection_count) return;
+    if (ask_yes_no(" Keep Copy ", "Keep a copy for inserting on another menu (Y/N)? ") == 'Y')
+        selection_editor.selection_buffer = selection_at(current_menu, index);
+    for (int i = index + 1; i < current_menu.selection_count; ++i)
+        put_selection(current_menu, i - 1, selection_at(current_menu, i));
+    --current_menu.selection_count;
+    if (UPDATE_MENU(current_menu.menu_number) != 0) {
+        message_box(" Error ", "Error updating menu file, aborting...");
+        pc::exit_program(255);
+    }
+}
+
+void move_selection() {
+    // An empty menu has nothing to move either.
+    if (current_menu.selection_count <= 1) {
+        message_box(" Error ", "Nothing to move on this menu!");
+        return;
+    }
+    std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[3000]);
+    if (buffer == nullptr) {
+        message_box(" Error ", " Out of memory error ");
+        return;
+    }
+    cursor_off();
+    const int count = current_menu.selection_count;
+    const int first = pick(" Swap this one... ", buffer.get());
+    const int second = first >= 1 && first <= count ? pick(" With that one... ", buffer.get()) : 0;
+    if (first < 1 || first > count || second < 1 || second > count) return;
+    if (first == second) {
+        message_box(" Error ", "Menu selections are the same!");
+        return;
+    }
+    int answer = 0;
+    {
+        Window window(12, 21, 15, 62, "");
+        put_label(13, 22, field_text(current_menu.description[first - 1]).c_str());
+        put_label(14, 22, field_text(current_menu.description[second - 1]).c_str());
+        cursor_on();
+        answer = ask_yes_no(" Swap ", "Swap these two menu selections (Y/N)? ");
+    }
+    buffer.reset();
+    if (answer != 'Y') return;
+    swap_selections(current_menu, first - 1, second - 1);
+    if (UPDATE_MENU(current_menu.menu_number) != 0) {
+        error_beep();
+        message_box(" Error ", "Error updating menu file, aborting...");
+    }
+}
+
+void zap_menu() {
+    const std::int16_t a = current_menu.menu_number;
+    if (a == 0) {
+        message_box(" Error ", "Sorry, you cannot delete the MAIN menu.");
+        return;
+    }
+    for (int j = 1; j < current_menu.selection_count; ++j) {
+        if (current_menu.kind[j] != SubMenu) continue;
+        message_box(" Error ", "Menu contains sub-menus, delete leafs first.");
+        return;
+    }
+    int answer = 0;
+    {
+        Window window(12, 34, 14, 50, "");
+        put_label(13, 35, field_text(current_menu.title).c_str());
+        answer = ask_yes_no(" Delete Menu ", "Delete this menu? ");
+    }
+    if (answer != 'Y') return;
+    if (extended_logging()) write_log("Deleted Sub-Menu: %s", field_text(current_menu.title).c_str());
+
+    current_menu.deleted_mark = -1;
+    UPDATE_MENU(a);
+
+    const int count = menu_header.menu_count;
+    // Every link to the zapped menu goes, each with its own keep-copy
+    // question. After a deletion the next selection has moved into the
+    // place just looked at, so that place is looked at again: a link right
+    // after another one would otherwise be passed over and left pointing,
+    // once the menus are renumbered, at a menu it never meant.
+    for (int i = 0; i < count; ++i) {
+        if (read_menu(static_cast<std::int16_t>(i)) != 0) continue;
+        for (int j = 0; j < current_menu.selection_count;) {
+            if (current_menu.kind[j] == SubMenu && link_target(current_menu.file_name[j]) == a) {
+                delete_selection(j);
+                continue;
+            }
+            ++j;
+        }
+    }
+    for (int i = a + 1; i < count; ++i) {
+        if (read_menu(static_cast<std::int16_t>(i)) != 0) continue;
+        --current_menu.menu_number;
+        UPDATE_MENU(current_menu.menu_number);
+    }
+    for (int i = 0; i < count; ++i) {
+        if (read_menu(static_cast<std::int16_t>(i)) != 0) continue;
+        for (int j = 0; j < current_menu.selection_count; ++j) {
+            if (current_menu.kind[j] != SubMenu) continue;
+            const long target = link_target(current_menu.file_name[j]);
+            if (target >= a) set_field(current_menu.file_name[j], decimal(target - 1).c_str());
+        }
+        UPDATE_MENU(static_cast<std::int16_t>(i));
+    }
+    --menu_header.menu_count;
+    UPDATE_HEAD();
+    open_menu(0);
+}
