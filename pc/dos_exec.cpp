@@ -23,6 +23,7 @@
 #include "pc/bios_data_area.h"
 #include "pc/dos_filesystem.h"
 #include "pc/dos_memory.h"
+#include "pc/host_arguments.h"
 #include "pc/host_process.h"
 #include "pc/host_signals.h"
 #include "pc/machine.h"
@@ -266,12 +267,14 @@ ExecResult dos_exec(std::string_view dos_program, std::span<const std::string> a
 
     // A host argument ends at its first NUL; cutting one short would hand the
     // program another argument than the one it was given, so it is refused.
+    for (const std::string& a : arguments)
+        if (a.find('\0') != std::string::npos) return failed(EINVAL);
+    // Done here, where every start passes (the command processor, INT 21h
+    // 4Bh, the launcher), so no caller can hand a host program a DOS path.
+    const std::vector<std::string> given = program_arguments(*program, arguments);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program->c_str()));
-    for (const std::string& a : arguments) {
-        if (a.find('\0') != std::string::npos) return failed(EINVAL);
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
+    for (const std::string& a : given) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
     SpawnSetup setup;

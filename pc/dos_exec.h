@@ -4,6 +4,8 @@
 // shell is ever involved: the words of a DOS command tail become argv as they
 // are, so `$`, backquotes, `;` and `&` reach the program as typed. Also INT
 // 21h functions 4Bh (load and execute) and 4Dh (get return code) on top of it.
+// Which programs are ours and how a host program's DOS path arguments become
+// host paths is host_arguments.cpp's.
 //
 // Finding a program by DOS rules (.COM, .EXE, .BAT, PATH) and interpreting
 // batch files is the command processor's (command/); the DOS view of the
@@ -46,11 +48,12 @@ struct ExecResult {
 };
 
 // Starts the file the DOS path names (relative to the current drive and
-// directory; the caller has found it) with argv[1..] = arguments, and waits
-// for it. argv[0] is the file's host path. The child starts in the host
-// directory of DOS's current directory with the host environment as it is
-// (PATH is kept there in host form by dos_setenv; COMSPEC is the caller's
-// business). While it runs, this process ignores SIGINT and SIGQUIT, as
+// directory; the caller has found it) with argv[1..] the arguments, and waits
+// for it: as given to one of our own programs, with absolute DOS paths made
+// host paths for any other (host_arguments.h). argv[0] is the file's host
+// path. The child starts in the host directory of DOS's current directory
+// with the host environment as it is (PATH is kept there in host form by
+// dos_setenv; COMSPEC is the caller's business). While it runs, this process ignores SIGINT and SIGQUIT, as
 // system(3) does. The child starts with every signal at its default but
 // for Ctrl-C, which follows the INT 23h vector: a vector that a program
 // pointed at a do-nothing handler makes the child ignore SIGINT, any other
