@@ -91,21 +91,54 @@ bool root_ready(const std::string& root) {
     return ::stat(root.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(root.c_str(), R_OK | X_OK) == 0;
 }
 
+// A directory's names, read once and kept while the directory is the same
+// one unchanged (device, inode and modification time): a search along PATH
+// looks for the data file, the batch file and the log file in the same
+// directories, and /bin is often /usr/bin through a link, with a thousand
+// entries or more. A few directories are kept; the oldest goes first.
+struct Listing {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    std::vector<std::string> names;
+};
+constexpr std::size_t kListingsKept = 16;
+std::vector<Listing> g_listings;
+
+bool same_directory(const Listing& l, const struct stat& st) {
+    return l.device == st.st_dev && l.inode == st.st_ino && l.modified.tv_sec == st.st_mtim.tv_sec &&
+           l.modified.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+const std::vector<std::string>* names_in(const std::string& dir) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    for (const Listing& l : g_listings)
+        if (same_directory(l, st)) return &l.names;
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return nullptr;
+    Listing listing{st.st_dev, st.st_ino, st.st_mtim, {}};
+    while (const dirent* e = ::readdir(d)) {
+        const std::string_view name = e->d_name;
+        if (name != "." && name != "..") listing.names.emplace_back(name);
+    }
+    ::closedir(d);
+    if (g_listings.size() >= kListingsKept) g_listings.erase(g_listings.begin());
+    g_listings.push_back(std::move(listing));
+    return &g_listings.back().names;
+}
+
 // The entry of `dir` that a DOS name part means: the exact name when it
 // exists, else the smallest (byte order) name equal to it ignoring case, so
 // the choice does not depend on the order the host lists a directory in.
 std::optional<std::string> match_entry(const std::string& dir, const std::string& part) {
     struct stat st {};
     if (::lstat(host_child(dir, part).c_str(), &st) == 0) return part;
-    DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) return std::nullopt;
+    const std::vector<std::string>* names = names_in(dir);
+    if (names == nullptr) return std::nullopt;
     std::optional<std::string> best;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string_view name = e->d_name;
-        if (name == "." || name == "..") continue;
-        if (same_ignoring_case(name, part) && (!best || name < *best)) best = std::string(name);
-    }
-    ::closedir(d);
+    for (const std::string& name : *names)
+        if (same_ignoring_case(name, part) && (!best || name < *best)) best = name;
     return best;
 }
 

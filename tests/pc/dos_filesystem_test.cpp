@@ -92,6 +92,19 @@ TEST_F(DosFiles, NamesMatchIgnoringCaseWithTheExactNameFirst) {
     }
 }
 
+// A directory's names are read once and kept while it is unchanged: a name
+// that appears, goes or is renamed afterwards is seen at the next lookup.
+TEST_F(DosFiles, ANameAddedOrRemovedIsSeenAtTheNextLookup) {
+    EXPECT_FALSE(resolve_dos_path("D:\\DATA\\LATER.TXT").found);
+    tree.file("Data/later.txt", "x");
+    ResolvedPath r = resolve_dos_path("D:\\DATA\\LATER.TXT");
+    EXPECT_TRUE(r.found);
+    EXPECT_EQ(r.dos, "D:\\Data\\later.txt");
+    ASSERT_EQ(std::rename(tree.path("Data/later.txt").c_str(), tree.path("Data/Later2.txt").c_str()), 0);
+    EXPECT_FALSE(resolve_dos_path("D:\\DATA\\LATER.TXT").found);
+    EXPECT_EQ(resolve_dos_path("D:\\DATA\\LATER2.TXT").dos, "D:\\Data\\Later2.txt");
+}
+
 TEST_F(DosFiles, RelativePathsFollowTheDosCurrentDirectory) {
     const auto host_cwd = std::filesystem::current_path();
     RegisterBlock in{};
