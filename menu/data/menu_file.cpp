@@ -8,8 +8,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdio>
-#include <cstring>
 
+#include "menu/data/dos_file.h"
+#include "menu/data/text_fields.h"
 #include "menu/runtime/working_settings.h"
 #include "menu/screen/form.h"
 #include "menu/screen/keyboard.h"
@@ -31,36 +32,16 @@ static_assert(sizeof kDefaultBillboard <= sizeof MenuFileHeader::billboard);
 static_assert(sizeof kMainMenuTitle <= sizeof MenuRecord::title);
 static_assert(sizeof kInformationEntry <= sizeof MenuRecord::description[0]);
 
-// Record bytes 22 to 31 of a new main menu, by display.
-struct DefaultColours {
-    std::uint8_t shadow_flag, background_char, title_colour, text_colour, highlight_colour, frame_colour,
-        input_colour, prompt_colour, background_colour, screen_border_colour;
-};
+// Record bytes 22 to 31 of a new main menu, by display, in record order.
 enum DisplayKind { kColourDisplay, kMonochromeDisplay, kDisplayKinds };
-constexpr std::array<DefaultColours, kDisplayKinds> kDefaultColours{{
+constexpr std::array<ColourSlots, kDisplayKinds> kDefaultColours{{
     {0xC5, 0xC5, 0x1E, 0x17, 0x71, 0x14, 0x71, 0x1F, 0x19, 0},  // colour display
     {0xC5, 0xC5, 0x0A, 0x02, 0x78, 0x02, 0x70, 0x0A, 0x02, 0},  // video mode 7 or 2
 }};
-static_assert(sizeof(DefaultColours) == offsetof(MenuRecord, description) - offsetof(MenuRecord, shadow_flag));
 
 // The video modes that get the monochrome colours: 7 (monochrome adapter)
 // and 2 (80-column black and white on a colour adapter).
 constexpr std::array<int, 2> kMonochromeModes{7, 2};
-
-template <std::size_t N>
-void copy_text(char (&field)[N], const char* text) {
-    std::strncpy(field, text, N - 1);
-    field[N - 1] = '\0';
-}
-
-// A text field read from a file may lack its NUL; every reader in memory
-// then finds one at the field's last byte. A field that has one anywhere
-// keeps every byte as it was (bytes after the NUL mean nothing, but are
-// carried unchanged by every rewrite).
-template <std::size_t N>
-void terminate(char (&field)[N]) {
-    if (std::memchr(field, '\0', N) == nullptr) field[N - 1] = '\0';
-}
 
 void show_error(const char* text) {
     char title[] = " Error ";
@@ -99,7 +80,7 @@ void reset_menu_file() {
 
 MenuFileHeader default_menu_header() {
     MenuFileHeader h{};
-    copy_text(h.billboard, kDefaultBillboard);
+    set_field(h.billboard, kDefaultBillboard);
     h.log_enabled = 0;
     h.record_count = 1;
     h.menu_count = 1;
@@ -107,7 +88,7 @@ MenuFileHeader default_menu_header() {
     h.clock_mode = 0;
     h.mouse_sensitivity = 0;
     h.extended_log = 0;
-    copy_text(h.editor_name, kDefaultEditor);
+    set_field(h.editor_name, kDefaultEditor);
     h.time_on_banner = 0;
     h.frame_style = 0;
     return h;
@@ -115,13 +96,12 @@ MenuFileHeader default_menu_header() {
 
 MenuRecord default_main_menu(bool monochrome) {
     MenuRecord r{};
-    copy_text(r.title, kMainMenuTitle);
+    set_field(r.title, kMainMenuTitle);
     r.deleted_mark = 0;
     r.menu_number = 0;
     r.selection_count = 1;
-    const DefaultColours& c = kDefaultColours[monochrome ? kMonochromeDisplay : kColourDisplay];
-    std::memcpy(&r.shadow_flag, &c, sizeof c);
-    copy_text(r.description[0], kInformationEntry);
+    set_record_colours(r, kDefaultColours[monochrome ? kMonochromeDisplay : kColourDisplay]);
+    set_field(r.description[0], kInformationEntry);
     r.prompt_command_line[0] = 0xFF;
     r.pause_on_return[0] = 0;
     r.kind[0] = Information;
@@ -147,30 +127,30 @@ void create_menu_file() {
         show_error("Error creating \"DORMEK.DAT\"!");
         pc::exit_program(255);
     }
-    std::FILE* f = pc::dos_fopen(menu_file_path, "w+b", pc::FileAccess::OwnerOnly);
+    DosFile f(menu_file_path, "w+b", pc::FileAccess::OwnerOnly);
     // Not even created: start-up goes on with the defaults in memory, and
     // every later read or write of the file fails on its own.
-    if (f == nullptr) return;
-    if (!written(f, &menu_header, sizeof menu_header)) {
+    if (!f) return;
+    if (!written(f.get(), &menu_header, sizeof menu_header)) {
         show_error("Error writing file, aborting. . .");
-        std::fclose(f);
+        f.close();
         pc::exit_program(255);
     }
     const Window window(8, 25, 10, 57, " Creating ");
     put_label(9, 27, "Creating DORMEK.DAT menu file");
     // The record writes' results are not looked at: a short file shows
     // itself at the next read, and the first change rewrites the record.
-    for (int i = 0; i < menu_header.record_count; ++i) std::fwrite(&current_menu, sizeof current_menu, 1, f);
-    std::fclose(f);
+    for (int i = 0; i < menu_header.record_count; ++i) std::fwrite(&current_menu, sizeof current_menu, 1, f.get());
+    f.close();
 }
 
 // menu_count is made to lie in 1 to 255: menu 0 always exists, and menu
 // numbers stay below 255 for the launcher's exit-status protocol.
 // record_count is the file's own business and stays as read.
 void make_header_safe(MenuFileHeader& header) {
-    terminate(header.billboard);
-    terminate(header.master_password);
-    terminate(header.editor_name);
+    terminate_field(header.billboard);
+    terminate_field(header.master_password);
+    terminate_field(header.editor_name);
     if (header.menu_count < 1) header.menu_count = 1;
     if (header.menu_count > 255) header.menu_count = 255;
 }
@@ -182,16 +162,16 @@ void make_header_safe(MenuFileHeader& header) {
 // would overwrite another menu). Kinds outside the table stay: the menu loop
 // reports them.
 void make_record_safe(MenuRecord& record, std::int16_t n) {
-    terminate(record.title);
+    terminate_field(record.title);
     for (int i = 0; i < kMaxSelections; ++i) {
-        terminate(record.description[i]);
-        terminate(record.file_name[i]);
-        terminate(record.program_path[i]);
-        terminate(record.working_directory[i]);
-        terminate(record.command_line[i]);
-        terminate(record.password[i]);
+        terminate_field(record.description[i]);
+        terminate_field(record.file_name[i]);
+        terminate_field(record.program_path[i]);
+        terminate_field(record.working_directory[i]);
+        terminate_field(record.command_line[i]);
+        terminate_field(record.password[i]);
     }
-    terminate(record.fill_string);
+    terminate_field(record.fill_string);
     if (record.selection_count < 0) record.selection_count = 0;
     if (record.selection_count > kMaxSelections) record.selection_count = kMaxSelections;
     record.menu_number = n;
@@ -201,14 +181,14 @@ void make_record_safe(MenuRecord& record, std::int16_t n) {
 // the file does not have read as 0, and the first menu read reports the
 // file instead.
 void load_header() {
-    std::FILE* f = pc::dos_fopen(menu_file_path, "rb");
-    if (f == nullptr) {
+    DosFile f(menu_file_path, "rb");
+    if (!f) {
         show_error("Error Reading menu file!");
         pc::exit_program(255);
     }
     MenuFileHeader header{};
-    [[maybe_unused]] const std::size_t got = std::fread(&header, 1, sizeof header, f);
-    std::fclose(f);
+    [[maybe_unused]] const std::size_t got = std::fread(&header, 1, sizeof header, f.get());
+    f.close();
     make_header_safe(header);
     menu_header = header;
 }
@@ -217,19 +197,19 @@ void load_header() {
 // was read whole: a record that could be read only in part leaves the
 // current menu as it was, so nothing of it can ever be written back.
 int read_menu(std::int16_t n, bool* repaint) {
-    std::FILE* f = pc::dos_fopen(menu_file_path, "rb");
-    if (f == nullptr) return -1;
+    DosFile f(menu_file_path, "rb");
+    if (!f) return -1;
     const std::int32_t offset = menu_offset(n);
-    if (std::fseek(f, offset, SEEK_SET) != 0) {
-        std::fclose(f);
+    if (std::fseek(f.get(), offset, SEEK_SET) != 0) {
+        f.close();
         char text[64];
         std::snprintf(text, sizeof text, "Error seeking > %d, position %ld", n, static_cast<long>(offset));
         beep_error(text);
         return -1;
     }
     MenuRecord record{};
-    const std::size_t got = std::fread(&record, sizeof record, 1, f);
-    std::fclose(f);
+    const std::size_t got = std::fread(&record, sizeof record, 1, f.get());
+    f.close();
     if (got != 1) {
         beep_error("Error Reading menu file!");
         return -1;
@@ -244,36 +224,32 @@ int read_menu(std::int16_t n, bool* repaint) {
 
 int UPDATE_MENU(std::int16_t n) {
     if (writes_refused()) return -1;
-    std::FILE* f = pc::dos_fopen(menu_file_path, "r+b");
-    if (f == nullptr) return -1;
-    if (std::fseek(f, menu_offset(n), SEEK_SET) != 0) {
-        std::fclose(f);
+    DosFile f(menu_file_path, "r+b");
+    if (!f) return -1;
+    if (std::fseek(f.get(), menu_offset(n), SEEK_SET) != 0) {
+        f.close();
         beep_error("Error seeking in UPDATE_MENU()");
         return -1;
     }
-    if (!written(f, &current_menu, sizeof current_menu)) {
-        std::fclose(f);
+    if (!written(f.get(), &current_menu, sizeof current_menu)) {
+        f.close();
         beep_error("Error Writing menu file!");
         return -1;
     }
-    std::fclose(f);
     return 0;
 }
 
 int UPDATE_HEAD() {
     if (writes_refused()) return -1;
-    std::FILE* f = pc::dos_fopen(menu_file_path, "r+b");
-    if (f == nullptr) return -1;
-    if (std::fseek(f, 0, SEEK_SET) != 0) {
+    DosFile f(menu_file_path, "r+b");
+    if (!f) return -1;
+    if (std::fseek(f.get(), 0, SEEK_SET) != 0) {
         beep_error("Error seeking in UPDATE_HEAD()");
-        std::fclose(f);
         return -1;
     }
-    if (!written(f, &menu_header, sizeof menu_header)) {
+    if (!written(f.get(), &menu_header, sizeof menu_header)) {
         beep_error("Error writing in UPDATE_HEAD()");
-        std::fclose(f);
         return -1;
     }
-    std::fclose(f);
     return 0;
 }

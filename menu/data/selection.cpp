@@ -1,25 +1,16 @@
 // Selections as values; see selection.h.
 #include "menu/data/selection.h"
 
-#include <cstring>
-
-namespace {
-
-template <std::size_t N>
-void copy_bytes(char (&to)[N], const char (&from)[N]) {
-    std::memcpy(to, from, N);
-}
-
-}  // namespace
+#include "menu/data/text_fields.h"
 
 Selection selection_at(const MenuRecord& record, int i) {
     Selection s;
-    copy_bytes(s.description, record.description[i]);
-    copy_bytes(s.file_name, record.file_name[i]);
-    copy_bytes(s.program_path, record.program_path[i]);
-    copy_bytes(s.working_directory, record.working_directory[i]);
-    copy_bytes(s.command_line, record.command_line[i]);
-    copy_bytes(s.password, record.password[i]);
+    copy_field(s.description, record.description[i]);
+    copy_field(s.file_name, record.file_name[i]);
+    copy_field(s.program_path, record.program_path[i]);
+    copy_field(s.working_directory, record.working_directory[i]);
+    copy_field(s.command_line, record.command_line[i]);
+    copy_field(s.password, record.password[i]);
     s.prompt_command_line = record.prompt_command_line[i];
     s.pause_on_return = record.pause_on_return[i];
     s.kind = record.kind[i];
@@ -27,12 +18,12 @@ Selection selection_at(const MenuRecord& record, int i) {
 }
 
 void put_selection(MenuRecord& record, int i, const Selection& s) {
-    copy_bytes(record.description[i], s.description);
-    copy_bytes(record.file_name[i], s.file_name);
-    copy_bytes(record.program_path[i], s.program_path);
-    copy_bytes(record.working_directory[i], s.working_directory);
-    copy_bytes(record.command_line[i], s.command_line);
-    copy_bytes(record.password[i], s.password);
+    copy_field(record.description[i], s.description);
+    copy_field(record.file_name[i], s.file_name);
+    copy_field(record.program_path[i], s.program_path);
+    copy_field(record.working_directory[i], s.working_directory);
+    copy_field(record.command_line[i], s.command_line);
+    copy_field(record.password[i], s.password);
     record.prompt_command_line[i] = s.prompt_command_line;
     record.pause_on_return[i] = s.pause_on_return;
     record.kind[i] = s.kind;

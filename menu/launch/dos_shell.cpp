@@ -28,7 +28,6 @@ struct SavedCursor {
 };
 SavedCursor g_saved_cursor;
 
-constexpr int kScreenCells = 2000;
 // The secondary shell's prompt: "Type EXIT to return to DORMEK", a new
 // line, the current path and ">".
 constexpr const char* kShellPrompt = "Type EXIT to return to DORMEK$_$P$G";

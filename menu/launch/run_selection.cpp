@@ -7,21 +7,25 @@
 // The start time is timed_execution.cpp's, the drive checks drive_checks.cpp's,
 // the block handoff.cpp's, the password prompt password_prompt.cpp's.
 //
-// Positions are (row, column) on the 80 x 25 screen. The command line the
-// run works on is a buffer of this file's, so answers longer than the 50
-// characters a selection's command_line holds still reach the program whole;
-// the menu in memory gets the changes the run makes, cut to its 50, and the
-// menu file never does.
+// Positions are (row, column) on the 80 x 25 screen. A run works on one
+// SelectionRun, its own copies of the selection's fields, which the steps
+// of SAFERUN fill in turn. Its command line is the run's, so answers longer
+// than the 50 characters a selection's command_line holds still reach the
+// program whole; the menu in memory gets the changes the run makes, cut to
+// its 50, and the menu file never does.
 #include "menu/launch/run_selection.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "menu/data/dos_file.h"
 #include "menu/data/menu_file_format.h"
+#include "menu/data/text_fields.h"
 #include "menu/launch/drive_checks.h"
 #include "menu/launch/timed_execution.h"
 #include "menu/runtime/activity_log.h"
@@ -52,27 +56,8 @@ constexpr std::size_t kLineRoom = kComposedCommandMax + 1 + 8 + 1;
 // The answers of the last ask_parameters.
 char parameter_answers[kComposedCommandMax + 1] = {};
 
-// A record's text field as a string: up to its first NUL, at most N - 1
-// characters, so a field without its NUL never runs into the next one.
-template <std::size_t N>
-std::string field_text(const char (&field)[N]) {
-    const void* end = std::memchr(field, '\0', N - 1);
-    return std::string(field, end != nullptr ? static_cast<const char*>(end) - field : N - 1);
-}
-
-// Copies at most max characters of src and a NUL (dst has room for max + 1).
-void copy_text(char* dst, const char* src, std::size_t max) {
-    const std::size_t n = strnlen(src, max);
-    std::memcpy(dst, src, n);
-    dst[n] = '\0';
-}
-
 // Into the menu held in memory; cut to the field's 50 characters.
-void set_command_line(int index, const char* text) {
-    char(&field)[sizeof current_menu.command_line[0]] = current_menu.command_line[index];
-    std::memset(field, 0, sizeof field);
-    copy_text(field, text, sizeof field - 1);
-}
+void set_command_line(int index, const char* text) { set_field(current_menu.command_line[index], text); }
 
 // The prompts' window: rows 8-10, columns 5-75, its field on row 9 after
 // the label that starts at column 7. The edit is repeated until Enter,
@@ -264,121 +249,172 @@ std::string batch_file_text(const char* working_directory, const char* composed,
     return text;
 }
 
-int SAFERUN(int index, int mode) {
-    cursor_off();
-    if (index < 0 || index >= kMaxSelections || (mode != Direct && mode != Batch)) return -1;
+namespace {
 
-    // 2. The selection's own password.
+// What one run works on. The record's fields are read once, as field_text
+// bounds them; everything after is the run's own, and the menu in memory
+// gets only the command line back (set_command_line).
+struct SelectionRun {
+    int index = 0;
+    // The fields that reach the batch file or the block as they stand.
+    std::string working_directory;
+    std::string program_path;
+    std::string file_name;
+    // The record's command line, caret and title included.
+    std::string command_line;
+    // The command line up to its caret, as read: what the prompts ask about.
+    std::string command_part;
+    // The prompts' window title: the text after the caret, else the
+    // description; at most 50 characters.
+    std::string title;
+    // The command part as the prompts leave it (ask_parameters may blank a
+    // backslash in it; the whole-line prompt edits it). The menu in memory
+    // keeps it when the wait for the start time is given up.
+    std::array<char, kFieldMax + 1> part{};
+    // The run's command line: the record's, the prompts' answers, or the
+    // line typed; then cut at its tilde by the start time.
+    std::array<char, kLineRoom> line{};
+    // The command the launcher or the batch file runs.
+    std::string composed;
+};
+
+// 2. The selection's own password: false when it has one and the user did
+// not give it.
+bool password_given(int index) {
     const std::string password = field_text(current_menu.password[index]);
-    if (!password.empty() && password_prompt(password.c_str()) != 0) {
-        if (settings.extended_log != 0)
-            write_log("SECURITY Password Failed: %s", field_text(current_menu.description[index]).c_str());
-        return -1;
+    if (password.empty() || password_prompt(password.c_str()) == 0) return true;
+    if (settings.extended_log != 0)
+        write_log("SECURITY Password Failed: %s", field_text(current_menu.description[index]).c_str());
+    return false;
+}
+
+// 3. Working copies; the command part and the window title. The run's
+// command line is, without the prompt, the whole text, caret and title
+// included.
+SelectionRun working_copy(int index) {
+    SelectionRun run;
+    run.index = index;
+    run.working_directory = field_text(current_menu.working_directory[index]);
+    run.program_path = field_text(current_menu.program_path[index]);
+    run.file_name = field_text(current_menu.file_name[index]);
+    run.command_line = field_text(current_menu.command_line[index]);
+    const std::size_t caret = run.command_line.find('^');
+    run.command_part = run.command_line.substr(0, caret);
+    run.title = caret == std::string::npos ? field_text(current_menu.description[index])
+                                           : run.command_line.substr(caret + 1);
+    run.title.resize(std::min(run.title.size(), static_cast<std::size_t>(kFieldMax)));
+    set_text(run.part, run.command_part.c_str());
+    set_text(run.line, run.command_line.c_str(), kFieldMax);
+    return run;
+}
+
+// The fields that reach the batch file or the block as they stand are
+// refused before any prompt asks for something that could not run. The
+// command line is checked once the prompts have made it
+// (command_line_refused).
+bool fields_refused(const SelectionRun& run) {
+    return refused_for_control_character("working directory", run.working_directory) ||
+           refused_for_control_character("program path", run.program_path) ||
+           refused_for_control_character("file name", run.file_name);
+}
+
+// 4. Parameters, or the whole command line. False when the user pressed
+// Escape (or the answers could not be run).
+bool prompt_for_command_line(SelectionRun& run) {
+    if (current_menu.prompt_command_line[run.index] == 0) return true;
+    const char* asked = ask_parameters(run.part.data());
+    if (asked[0] == kAborted) return false;
+    if (asked[0] == kAskWholeLine) {
+        set_text(run.part, run.command_part.c_str());
+        const int key = ask_in_window(run.title.c_str(), "Command Line: ", run.part.data(), kFieldMax);
+        if (key == key::kEscape) return false;
+        set_command_line(run.index, run.part.data());
+        set_text(run.line, run.part.data(), kFieldMax);
+    } else {
+        set_text(run.line, asked, kComposedCommandMax);
+        set_command_line(run.index, run.line.data());
     }
+    return true;
+}
 
-    // 3. Working copies; the command part and the window title.
-    const std::string working_directory = field_text(current_menu.working_directory[index]);
-    const std::string program_path = field_text(current_menu.program_path[index]);
-    const std::string file_name = field_text(current_menu.file_name[index]);
-    const std::string command_line = field_text(current_menu.command_line[index]);
-    const std::size_t caret = command_line.find('^');
-    char part[kLineRoom] = {};
-    copy_text(part, command_line.substr(0, caret).c_str(), kFieldMax);
-    char title[kFieldMax + 1] = {};
-    copy_text(title,
-                 caret == std::string::npos ? field_text(current_menu.description[index]).c_str()
-                                            : command_line.substr(caret + 1).c_str(),
-                 kFieldMax);
-    char saved[kFieldMax + 1] = {};
-    std::memcpy(saved, part, sizeof saved - 1);
+// The command line as the prompts left it, up to its first tilde: all of
+// it that run_at_time keeps (it cuts the line there), so with the three
+// fields of fields_refused every byte of the composed command has been
+// checked before anything is logged, written or handed over. Checked before
+// the wait, so a run that cannot go ahead does not keep the user waiting
+// for its time.
+bool command_line_refused(const SelectionRun& run) {
+    const std::string_view kept_line(run.line.data(), std::strcspn(run.line.data(), "~"));
+    return refused_for_control_character("command line", kept_line);
+}
 
-    // The fields that reach the batch file or the block as they stand are
-    // refused before any prompt asks for something that could not run. The
-    // command line is checked once the prompts have made it (below).
-    if (refused_for_control_character("working directory", working_directory) ||
-        refused_for_control_character("program path", program_path) ||
-        refused_for_control_character("file name", file_name))
-        return -1;
-
-    // The run's command line: without the prompt, the whole text, caret and
-    // title included.
-    char line[kLineRoom] = {};
-    copy_text(line, command_line.c_str(), kFieldMax);
-
-    // 4. Parameters, or the whole command line.
-    if (current_menu.prompt_command_line[index] != 0) {
-        const char* asked = ask_parameters(part);
-        if (asked[0] == kAborted) return 0;
-        if (asked[0] == kAskWholeLine) {
-            std::memcpy(part, saved, sizeof saved);
-            const int key = ask_in_window(title, "Command Line: ", part, kFieldMax);
-            if (key == key::kEscape) return 0;
-            set_command_line(index, part);
-            copy_text(line, part, kFieldMax);
-        } else {
-            copy_text(line, asked, kComposedCommandMax);
-            set_command_line(index, line);
-        }
+// 5. The start time. False when the user gave up waiting: the menu in
+// memory then keeps the command part.
+bool start_time_reached(SelectionRun& run) {
+    if (run_at_time(run.line.data(), run.line.size()) != 0) {
+        set_command_line(run.index, run.part.data());
+        return false;
     }
+    set_command_line(run.index, run.line.data());
+    return true;
+}
 
-    // The command line as the prompts left it, up to its first tilde: all of
-    // it that run_at_time keeps (it cuts the line there), so with the three
-    // fields above every byte of the composed command has been checked before
-    // anything is logged, written or handed over. Checked before the wait, so
-    // a run that cannot go ahead does not keep the user waiting for its time.
-    const std::string_view kept_line(line, std::strcspn(line, "~"));
-    if (refused_for_control_character("command line", kept_line)) return -1;
+// 6. The command, refused whole when the block could not hold it.
+bool compose_command(SelectionRun& run) {
+    run.composed = compose(run.program_path, run.file_name, run.line.data());
+    if (run.composed.size() <= kComposedCommandMax) return true;
+    error_beep();
+    message_box(" Error ", "Command too long to run: more than 119 characters");
+    return false;
+}
 
-    // 5. The start time.
-    if (run_at_time(line, sizeof line) != 0) {
-        set_command_line(index, part);
-        return 0;
-    }
-    set_command_line(index, line);
+// 7. Drive checks: the working directory's drive, then the command's. A
+// drive that is not ready has had check_drive's box; an invalid one none.
+bool drives_ready(const SelectionRun& run) {
+    return checked_drive(run.working_directory) == 0 && checked_drive(run.composed) == 0;
+}
 
-    // 6. The command, refused whole when the block could not hold it.
-    const std::string composed = compose(program_path, file_name, line);
-    if (composed.size() > kComposedCommandMax) {
+// 8. Direct commands start in the working directory.
+void enter_working_directory(const SelectionRun& run) {
+    const std::string& directory = run.working_directory;
+    if (directory.empty()) return;
+    if (pc::dos_change_directory(directory) != 0) {
         error_beep();
-        message_box(" Error ", "Command too long to run: more than 119 characters");
-        return -1;
+        message_box(" Error ", "Un-Known directory! Staying in default directory");
+    } else if (directory[1] == ':') {
+        pc::dos_select_drive(static_cast<unsigned char>(directory[0]) - 'A');
     }
+}
 
-    // 7. Drive checks: the working directory's drive, then the command's.
-    if (checked_drive(working_directory) != 0) return -1;
-    if (checked_drive(composed) != 0) return -1;
+bool pauses_on_return(const SelectionRun& run) { return current_menu.pause_on_return[run.index] != 0; }
 
-    // 8. Direct commands start in the working directory.
-    if (mode == Direct && !working_directory.empty()) {
-        if (pc::dos_change_directory(working_directory) != 0) {
-            error_beep();
-            message_box(" Error ", "Un-Known directory! Staying in default directory");
-        } else if (working_directory[1] == ':') {
-            pc::dos_select_drive(static_cast<unsigned char>(working_directory[0]) - 'A');
-        }
-    }
+// 11. Direct: the command into the launcher's block, and the menu program
+// ends with the menu's number.
+[[noreturn]] void hand_over_direct(const SelectionRun& run) {
+    clear_screen(7);
+    move_cursor(0, 0);
+    cursor_on();
+    // Started by hand there is no block, and the command goes nowhere,
+    // as before: the launcher is the one that runs commands.
+    handoff_write_command(run.composed.c_str(), pauses_on_return(run));
+    set_border_colour(0);
+    pc::exit_program(current_menu.menu_number);
+}
 
-    // 9. The log line, an empty command included.
-    if (settings.log_enabled != 0) write_log("%s", composed.c_str());
+// Binary: the bytes are exactly the table's, CR LF and the final 0x1A. The
+// file counts as written only once it is closed, when its last bytes go out.
+bool write_batch_file(const std::string& text) {
+    DosFile file(batch_file_path, "wb");
+    if (!file) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+    return file.close() && written;
+}
 
-    // 10.
-    if (composed.empty()) return 0;
-
-    const bool pause = current_menu.pause_on_return[index] != 0;
-    if (mode == Direct) {
-        clear_screen(7);
-        move_cursor(0, 0);
-        cursor_on();
-        // Started by hand there is no block, and the command goes nowhere,
-        // as before: the launcher is the one that runs commands.
-        handoff_write_command(composed.c_str(), pause);
-        set_border_colour(0);
-        pc::exit_program(current_menu.menu_number);
-    }
-
-    // 12. Batch. The name and a carriage return must fit in the keyboard
-    // buffer; a longer DKVBAT name is refused here, before any file is
-    // written, since half a name typed would run some other command.
+// 12. Batch: the batch file, and its name typed for the command processor.
+// Returns only after a failure (-1). The name and a carriage return must fit
+// in the keyboard buffer; a longer DKVBAT name is refused here, before any
+// file is written, since half a name typed would run some other command.
+int hand_over_batch(const SelectionRun& run) {
     const std::string typed = bare_batch_name + "\r";
     if (typed.size() > kStuffedKeysMax) {
         error_beep();
@@ -388,16 +424,9 @@ int SAFERUN(int index, int mode) {
     // The current directory is held whole (DOS's 66-byte buffer would cut a
     // deep host directory, and the batch file would come back elsewhere).
     const std::string menu_directory = pc::dos_getcwd();
-    const std::string text =
-        batch_file_text(working_directory.c_str(), composed.c_str(), menu_directory, pause, current_menu.menu_number);
-    // Binary: the bytes are exactly the table's, CR LF and the final 0x1A.
-    std::FILE* file = pc::dos_fopen(batch_file_path, "wb");
-    bool written = file != nullptr;
-    if (file != nullptr) {
-        written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-        written = std::fclose(file) == 0 && written;
-    }
-    if (!written) {
+    const std::string text = batch_file_text(run.working_directory.c_str(), run.composed.c_str(), menu_directory,
+                                             pauses_on_return(run), current_menu.menu_number);
+    if (!write_batch_file(text)) {
         error_beep();
         message_box(" Error ", "Error creating batch file in SAFERUN()");
         message_box(" Error ", batch_file_path.c_str());
@@ -410,4 +439,26 @@ int SAFERUN(int index, int mode) {
     cursor_on();
     set_border_colour(0);
     pc::exit_program(255);
+}
+
+}  // namespace
+
+int SAFERUN(int index, int mode) {
+    cursor_off();
+    if (index < 0 || index >= kMaxSelections || (mode != Direct && mode != Batch)) return -1;
+    if (!password_given(index)) return -1;
+    SelectionRun run = working_copy(index);
+    if (fields_refused(run)) return -1;
+    if (!prompt_for_command_line(run)) return 0;
+    if (command_line_refused(run)) return -1;
+    if (!start_time_reached(run)) return 0;
+    if (!compose_command(run)) return -1;
+    if (!drives_ready(run)) return -1;
+    if (mode == Direct) enter_working_directory(run);
+    // 9. The log line, an empty command included.
+    if (settings.log_enabled != 0) write_log("%s", run.composed.c_str());
+    // 10. Nothing to start.
+    if (run.composed.empty()) return 0;
+    if (mode == Direct) hand_over_direct(run);
+    return hand_over_batch(run);
 }

@@ -47,7 +47,7 @@ constexpr const char* kBlankerBatch = "dkvblank.bat";
 // The whole screen's 2000 cells (4000 bytes) go into a buffer of 8000 bytes:
 // room to spare, and no copy here ever writes past 4000 of them.
 constexpr std::size_t kSaveBufferBytes = 8000;
-constexpr int kScreenCells = 2000;
+static_assert(kSaveBufferBytes >= 2 * kScreenCells);
 constexpr int kBlankAttribute = 0x07;  // light grey on black
 
 // The box: four rows and 21 columns (left to left + 20), its clock on the

@@ -159,12 +159,11 @@ int run_at_time(char* command_line, std::size_t capacity) {
     reset_screen();
     // Room for 9 characters: a time is at most 8, and whatever follows it
     // (cut off below with the tilde) is never passed to the program.
-    char copy[kTimeCopyMax + 1] = {};
-    std::strncpy(copy, time_text, kTimeCopyMax);
+    const auto copy = bounded_copy<kTimeCopyMax>(time_text);
     *tilde = '\0';
     trim_right(command_line);
     int hour = 0, minute = 0, second = 0;
-    parse_time(copy, hour, minute, second);
+    parse_time(copy.data(), hour, minute, second);
     if (wait_until(hour, minute, second) != 0) return -1;
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "menu/data/dos_file.h"
 #include "menu/runtime/handoff.h"
 #include "pc/cpu.h"
 #include "pc/dos_filesystem.h"
@@ -39,18 +40,18 @@ DosDateTime dos_now() {
 }
 
 void append_line(const char* message) {
-    std::FILE* f = pc::dos_fopen(log_file_path, "a");
-    if (f == nullptr) return;  // the line is dropped without a word; last_action is still updated
+    const DosFile f(log_file_path, "a");
+    if (!f) return;  // the line is dropped without a word; last_action is still updated
     const DosDateTime now = dos_now();
     // The modulo keeps every field at two digits even for values DOS never gives.
     char date[9], time[9];
     std::snprintf(date, sizeof date, "%02u/%02u/%02u", now.month % 100, now.day % 100, now.year % 100);
     std::snprintf(time, sizeof time, "%02u:%02u:%02u", now.hour % 100, now.minute % 100, now.second % 100);
     if (message[0] == '<')
-        std::fprintf(f, "%s  %s  %s\n", date, time, message);
+        std::fprintf(f.get(), "%s  %s  %s\n", date, time, message);
     else
-        std::fprintf(f, "%s  %s  -> %s\n", date, time, message);
-    std::fclose(f);  // a write error while appending is not looked for
+        std::fprintf(f.get(), "%s  %s  -> %s\n", date, time, message);
+    // Closed as the scope ends: a write error while appending is not looked for.
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "menu/data/text_fields.h"
 #include "pc/cpu.h"
 #include "pc/dos_memory.h"
 
@@ -78,9 +79,9 @@ bool handoff_block_usable() {
 
 bool handoff_write_last_action(const char* text) {
     if (!handoff_block_usable()) return false;
-    char copy[sizeof HandoffBlock::last_action] = {};
-    if (text != nullptr) std::memcpy(copy, text, strnlen(text, kLastActionMax));
-    pc::far_copy(std::strlen(copy) + 1, pc::FarPointer::near(copy), field(offsetof(HandoffBlock, last_action)));
+    const auto copy = bounded_copy<kLastActionMax>(text);
+    pc::far_copy(std::strlen(copy.data()) + 1, pc::FarPointer::near(copy.data()),
+                 field(offsetof(HandoffBlock, last_action)));
     return true;
 }
 

@@ -18,10 +18,10 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "menu/data/menu_file.h"
 #include "menu/data/menu_file_format.h"
+#include "menu/data/text_fields.h"
 #include "menu/launch/run_selection.h"
 #include "menu/launch/screen_blanker.h"
 #include "menu/runtime/activity_log.h"
@@ -39,33 +39,16 @@
 
 namespace {
 
-constexpr int kScreenColumns = 80;
-constexpr int kScreenCells = 2000;
-
 // A description holds 40 characters and its NUL, a title 15, the billboard
 // 50, a link's file name 12. A record read from a damaged file may lack the
-// NUL: every such text is read as at most that many characters.
+// NUL: every such text is read as at most that many characters (field_copy
+// and field_length, menu/data/text_fields.h).
 constexpr std::size_t kDescriptionLength = sizeof current_menu.description[0] - 1;
-constexpr std::size_t kMenuTitleLength = sizeof current_menu.title - 1;
-constexpr std::size_t kBillboardLength = sizeof menu_header.billboard - 1;
-constexpr std::size_t kFileNameLength = sizeof current_menu.file_name[0] - 1;
 
 // A menu shows at most 15 selections; a count outside 0-15 (a damaged
 // record) is read as the nearest of them, so no list runs off the screen or
 // past the record's arrays.
 int selections_in(int count) { return std::clamp(count, 0, kMaxSelections); }
-
-template <std::size_t N>
-std::array<char, N + 1> bounded_copy(const char* text, std::size_t limit) {
-    std::array<char, N + 1> out{};
-    const std::size_t n = text != nullptr ? strnlen(text, std::min(limit, N)) : 0;
-    if (n > 0) std::memcpy(out.data(), text, n);
-    return out;
-}
-
-int length_of(const char* text, std::size_t limit) {
-    return static_cast<int>(text != nullptr ? strnlen(text, limit) : 0);
-}
 
 bool extended_logging() { return settings.extended_log != 0; }
 
@@ -114,7 +97,7 @@ constexpr std::size_t kMaxListTitle = 70;
 int longest_in(const MenuRecord& menu, int n) {
     int longest = 0;
     for (int i = 0; i < selections_in(n); ++i)
-        longest = std::max(longest, length_of(menu.description[i], kDescriptionLength));
+        longest = std::max(longest, static_cast<int>(field_length(menu.description[i])));
     return longest;
 }
 
@@ -136,14 +119,14 @@ void repaint_after(int index) {
 
 // The selection's own password as at most 8 characters; empty when it has none.
 std::array<char, kPasswordLength + 1> selection_password(int index) {
-    return bounded_copy<kPasswordLength>(current_menu.password[index], sizeof current_menu.password[0] - 1);
+    return field_copy(current_menu.password[index]);
 }
 
 bool valid_index(int index) { return index >= 0 && index < selections_in(current_menu.selection_count); }
 
 void leave_or_stay(bool& leave) {
     if (ask_yes_no(" Quit ", "Return to DOS (Y/N)? ") != 'Y') return;
-    const auto master = bounded_copy<kPasswordLength>(menu_header.master_password, kPasswordLength);
+    const auto master = field_copy(menu_header.master_password);
     if (master[0] == '\0' || password_prompt(master.data()) == 0) {
         leave = true;
         return;
@@ -154,7 +137,7 @@ void leave_or_stay(bool& leave) {
 }  // namespace
 
 Shortcut shortcut_letter(const char* description) {
-    const std::size_t n = description != nullptr ? strnlen(description, kDescriptionLength) : 0;
+    const std::size_t n = text_length(description, kDescriptionLength);
     for (std::size_t i = 0; i < n; ++i) {
         const char c = description[i];
         if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '+')
@@ -172,8 +155,8 @@ void draw_menu_screen() {
     // The banner box: rows 1-5, columns 10-70, its inside blank.
     fill_rect(1, 10, 5, 60, ' ', colours.text_colour);
     draw_frame(1, 10, 5, 70, nullptr, colours.title_colour, colours.frame_colour, colours.shadow_flag, frame_style);
-    const auto billboard = bounded_copy<kBillboardLength>(menu_header.billboard, kBillboardLength);
-    const int billboard_length = length_of(billboard.data(), kBillboardLength);
+    const auto billboard = field_copy(menu_header.billboard);
+    const int billboard_length = static_cast<int>(field_length(menu_header.billboard));
     write_at(3, (kScreenColumns - billboard_length) / 2, billboard.data(), colours.title_colour);
 
     const DateText date = dos_date_text();
@@ -192,8 +175,8 @@ void draw_menu_screen() {
 
 int pick_selection(int top, int left, int count, const char* title, const MenuRecord& menu, std::uint8_t* save_buffer,
                    int shadow_flag, int title_colour, int text_colour, int highlight_colour, int frame_colour) {
-    const auto title_copy = bounded_copy<kMaxListTitle>(title, kMaxListTitle);
-    const int title_length = length_of(title_copy.data(), kMaxListTitle);
+    const auto title_copy = bounded_copy<kMaxListTitle>(title);
+    const int title_length = static_cast<int>(text_length(title, kMaxListTitle));
 
     ListView v;
     v.top = top;
@@ -208,7 +191,7 @@ int pick_selection(int top, int left, int count, const char* title, const MenuRe
     std::array<ListEntry, kMaxSelections> entries{};
     for (int i = 0; i < n; ++i) {
         const auto k = static_cast<std::size_t>(i);
-        texts[k] = bounded_copy<kDescriptionLength>(menu.description[i], kDescriptionLength);
+        texts[k] = field_copy(menu.description[i]);
         const Shortcut s = shortcut_letter(texts[k].data());
         entries[k] = {texts[k].data(), s.letter, s.position, menu.kind[i] == SubMenu};
     }
@@ -246,7 +229,7 @@ int follow_link(int index) {
     }
     if (!valid_index(index)) return 0;
 
-    const auto description = bounded_copy<kDescriptionLength>(current_menu.description[index], kDescriptionLength);
+    const auto description = field_copy(current_menu.description[index]);
     if (extended_logging()) write_log("Entered Menu: %s", description.data());
     cursor_off();
     const auto password = selection_password(index);
@@ -259,7 +242,7 @@ int follow_link(int index) {
     // reads it. Only the menus in use can be opened: a number outside
     // 0 .. menu_count - 1 would read a deleted menu's leftovers or past the
     // file's end, so it is refused here and the current menu stays.
-    const auto link = bounded_copy<kFileNameLength>(current_menu.file_name[index], kFileNameLength);
+    const auto link = field_copy(current_menu.file_name[index]);
     const long target = std::strtol(link.data(), nullptr, 10);
     if (target < 0 || target >= menu_header.menu_count) {
         error_beep();
@@ -288,7 +271,7 @@ void EXECMENU() {
         const int display_column = (kScreenColumns - longest) / 2;
         const int top = count == kMaxSelections ? 7 : 8;
         const int left = display_column + (longest > 38 ? 2 : 0);
-        const auto title = bounded_copy<kMenuTitleLength>(current_menu.title, kMenuTitleLength);
+        const auto title = field_copy(current_menu.title);
         const int choice = pick_selection(top, left, count, title.data(), current_menu, screen_save_buffer,
                                           static_cast<std::int8_t>(colours.shadow_flag), colours.title_colour,
                                           colours.text_colour, colours.highlight_colour, colours.frame_colour);

@@ -16,6 +16,8 @@
 #include <optional>
 #include <string>
 
+#include "menu/screen/video.h"
+
 // The start-up globals: what start-up finds out once and the rest of the
 // program reads by these names. The menu file path is menu_file.h's and the
 // log file path activity_log.h's.
@@ -35,7 +37,7 @@ extern bool snow_avoidance;
 // One 80 x 25 screen of character and attribute pairs (4000 bytes) for the
 // whole run; the selection list, the setup menu and the DOS shell take turns
 // with it. Null before start-up.
-inline constexpr int kScreenSaveBytes = 4000;
+inline constexpr int kScreenSaveBytes = 2 * kScreenCells;
 extern std::uint8_t* screen_save_buffer;
 
 // Back to the state before start-up, the buffer freed; also the menu file

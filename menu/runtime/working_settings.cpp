@@ -2,7 +2,6 @@
 // the current menu; see working_settings.h.
 #include "menu/runtime/working_settings.h"
 
-#include <array>
 #include <cstddef>
 
 #include "menu/screen/keyboard.h"
@@ -12,35 +11,53 @@ WorkingSettings settings{};
 
 namespace {
 
-// The ten colour slots, in record order (bytes 22 to 31).
-constexpr std::array<std::uint16_t ColourSlots::*, 10> kSlots{
-    &ColourSlots::shadow_flag,      &ColourSlots::background_char,   &ColourSlots::title_colour,
-    &ColourSlots::text_colour,      &ColourSlots::highlight_colour,  &ColourSlots::frame_colour,
-    &ColourSlots::input_colour,     &ColourSlots::prompt_colour,     &ColourSlots::background_colour,
-    &ColourSlots::screen_border_colour,
-};
-constexpr std::size_t kFirstColourByte = offsetof(MenuRecord, shadow_flag);
-static_assert(offsetof(MenuRecord, screen_border_colour) - kFirstColourByte + 1 == kSlots.size());
+// The pair below names each of the ten bytes; a byte added to the record's
+// colours, or a slot to the struct, must be added there too.
+static_assert(offsetof(MenuRecord, description) - offsetof(MenuRecord, shadow_flag) == 10);
+static_assert(sizeof(ColourSlots) == 10 * sizeof(std::uint16_t));
+
+std::uint8_t low_byte(std::uint16_t slot) { return static_cast<std::uint8_t>(slot); }
 
 }  // namespace
 
 void reset_working_settings() { settings = WorkingSettings{}; }
 
+ColourSlots record_colours(const MenuRecord& record) {
+    ColourSlots slots;
+    slots.shadow_flag = record.shadow_flag;
+    slots.background_char = record.background_char;
+    slots.title_colour = record.title_colour;
+    slots.text_colour = record.text_colour;
+    slots.highlight_colour = record.highlight_colour;
+    slots.frame_colour = record.frame_colour;
+    slots.input_colour = record.input_colour;
+    slots.prompt_colour = record.prompt_colour;
+    slots.background_colour = record.background_colour;
+    slots.screen_border_colour = record.screen_border_colour;
+    return slots;
+}
+
+void set_record_colours(MenuRecord& record, const ColourSlots& slots) {
+    record.shadow_flag = low_byte(slots.shadow_flag);
+    record.background_char = low_byte(slots.background_char);
+    record.title_colour = low_byte(slots.title_colour);
+    record.text_colour = low_byte(slots.text_colour);
+    record.highlight_colour = low_byte(slots.highlight_colour);
+    record.frame_colour = low_byte(slots.frame_colour);
+    record.input_colour = low_byte(slots.input_colour);
+    record.prompt_colour = low_byte(slots.prompt_colour);
+    record.background_colour = low_byte(slots.background_colour);
+    record.screen_border_colour = low_byte(slots.screen_border_colour);
+}
+
 bool load_colour_slots(const MenuRecord& record) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&record) + kFirstColourByte;
-    bool changed = false;
-    for (std::size_t i = 0; i < kSlots.size(); ++i) {
-        std::uint16_t& slot = colours.*kSlots[i];
-        if (slot != bytes[i]) changed = true;
-        slot = bytes[i];
-    }
+    const ColourSlots loaded = record_colours(record);
+    const bool changed = loaded != colours;
+    colours = loaded;
     return changed;
 }
 
-void store_colour_slots(MenuRecord& record) {
-    auto* bytes = reinterpret_cast<std::uint8_t*>(&record) + kFirstColourByte;
-    for (std::size_t i = 0; i < kSlots.size(); ++i) bytes[i] = static_cast<std::uint8_t>(colours.*kSlots[i]);
-}
+void store_colour_slots(MenuRecord& record) { set_record_colours(record, colours); }
 
 void set_clock_position() {
     settings.clock_row = settings.time_on_banner != 0 ? 5 : 21;

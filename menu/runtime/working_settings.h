@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "menu/data/menu_file_format.h"
+#include "menu/screen/video.h"
 
 struct WorkingSettings {
     std::int16_t blank_minutes = 0;    // 0: never blank
@@ -33,6 +34,13 @@ void reset_working_settings();
 // slots from current_menu, and the clock position that follows from time on
 // banner.
 void load_working_settings();
+
+// Record bytes 22-31 as colour slot values, and the slots' low bytes back
+// into them, each byte by its name. The record keeps its ten colour bytes
+// as named fields of its own rather than one nested struct: the converter
+// and the dormek tool name them one by one.
+ColourSlots record_colours(const MenuRecord& record);
+void set_record_colours(MenuRecord& record, const ColourSlots& slots);
 
 // Copies record bytes 22-31 into the ten colour slots; true when any slot
 // now holds another value than before.

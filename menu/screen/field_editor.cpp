@@ -45,7 +45,6 @@ constexpr int kCtrlRightKey = -scan::kCtrlRight;
 constexpr int kCtrlEndKey = -scan::kCtrlEnd;
 constexpr int kCtrlHomeKey = -scan::kCtrlHome;
 
-constexpr int kScreenRows = 25;
 // first_cell of a field whose start the caller left off the screen: none of
 // its cells is drawn, and the cursor stays where the caller put it.
 constexpr long kOffPage = -1;
@@ -76,7 +75,7 @@ std::uint8_t shown_character(const FieldEdit& e, int i, char c) {
 int page_columns() {
     int mode = 0, columns = 0, page = 0;
     get_video_info(mode, columns, page);
-    return columns > 0 ? columns : 80;
+    return columns > 0 ? columns : kScreenColumns;
 }
 
 // The page index of a field's first cell at (row, column), or kOffPage. The

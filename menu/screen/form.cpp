@@ -2,6 +2,7 @@
 // editor's, the keys keyboard.cpp's (read_key, and the F1/F10 hooks).
 #include "menu/screen/form.h"
 
+#include "menu/data/text_fields.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/video.h"
 
@@ -9,12 +10,7 @@ namespace {
 
 // open_window may cut a long title in the caller's string: a copy of ours
 // is cut instead. Every title of the program fits in 79 characters.
-struct TitleCopy {
-    char text[80] = {};
-    explicit TitleCopy(const char* title) {
-        for (int i = 0; title != nullptr && title[i] != '\0' && i < 79; ++i) text[i] = title[i];
-    }
-};
+constexpr std::size_t kMaxTitle = kScreenColumns - 1;
 
 char upper(std::uint16_t c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
 
@@ -74,8 +70,8 @@ int edit_letters(const FormField& field) {
 
 Window::Window(int top, int left, int bottom, int right, const char* title)
     : top_(top), left_(left), bottom_(bottom), right_(right) {
-    TitleCopy copy(title);
-    handle_ = open_window(top, left, bottom, right, copy.text, colours.title_colour, colours.frame_colour,
+    auto copy = bounded_copy<kMaxTitle>(title);
+    handle_ = open_window(top, left, bottom, right, copy.data(), colours.title_colour, colours.frame_colour,
                           colours.shadow_flag);
 }
 

@@ -10,8 +10,8 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 
+#include "menu/data/text_fields.h"
 #include "menu/screen/message_boxes.h"
 #include "menu/screen/video.h"
 
@@ -108,8 +108,7 @@ void show_help(int topic) {
 
     // The window may cut its title in place: it gets a copy, never the table.
     // Every topic's title fits its window (checked with the table).
-    std::array<char, 81> title{};
-    std::strncpy(title.data(), help.title, title.size() - 1);
+    auto title = bounded_copy<kScreenColumns>(help.title);
     const int handle =
         open_window(top, left, bottom, right, title.data(), colours.title_colour, colours.frame_colour, colours.shadow_flag);
     // Without a window the lines are written all the same and stay on the

@@ -331,7 +331,7 @@ constexpr bool window_fits(const HelpTopic& topic) {
     const int width = code_width(topic.lines[0]);
     const int top = topic.top_row, left = topic.left_column;
     const int bottom = top + count + 1, right = left + width + 1;
-    const bool on_screen = top >= 0 && left >= 2 && bottom <= 24 && right <= 79;
+    const bool on_screen = top >= 0 && left >= 2 && bottom < kScreenRows && right < kScreenColumns;
     const bool saved_area_fits = (bottom - top + 4) * (right - left + 5) <= kWindowBufferBytes / 2;
     const bool title_fits = length(topic.title) <= static_cast<std::size_t>(right - left);
     return on_screen && saved_area_fits && title_fits;

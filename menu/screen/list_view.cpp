@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "menu/data/text_fields.h"
 #include "menu/screen/help_screens.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/video.h"
@@ -64,9 +65,8 @@ int choose_from_list(const ListView& v, std::uint8_t* save_buffer) {
     const int bottom = v.top + count + 1;
     fill_rect(v.top, v.left, count + 2, v.width + 2, ' ', v.text_attribute);
     // draw_frame may cut a title in place: a copy of ours is cut instead.
-    char title[80] = {};
-    for (int i = 0; v.title != nullptr && v.title[i] != '\0' && i < 79; ++i) title[i] = v.title[i];
-    draw_frame(v.top, v.left, bottom, v.left + v.width + 1, title, v.title_attribute, v.frame_attribute,
+    auto title = bounded_copy<kScreenColumns - 1>(v.title);
+    draw_frame(v.top, v.left, bottom, v.left + v.width + 1, title.data(), v.title_attribute, v.frame_attribute,
                v.shadow_flag, frame_style);
     write_at(bottom, v.left + v.width / 2 - 4, " F1=HELP ", v.title_attribute);
 

@@ -11,15 +11,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "menu/data/menu_file_format.h"
+#include "menu/data/text_fields.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/video.h"
 
 namespace {
 
-constexpr int kScreenColumns = 80;
 constexpr int kBoxTop = 8;
 constexpr int kBoxBottom = 10;
 constexpr int kBoxTextRow = 9;
@@ -30,18 +29,6 @@ constexpr std::size_t kMaxBoxText = 71;
 // Titles are copied because the frame may cut a title in place; no title can
 // use more than a screen row, so one is cut at 80 characters on the way.
 constexpr std::size_t kMaxTitle = 80;
-
-template <std::size_t N>
-void copy_cut(std::array<char, N>& out, const char* text) {
-    static_assert(N > 0);
-    std::size_t n = 0;
-    if (text != nullptr)
-        while (n < N - 1 && text[n] != '\0') ++n;
-    if (n > 0) std::memcpy(out.data(), text, n);
-    out[n] = '\0';
-}
-
-std::size_t length_of(const char* text) { return text != nullptr ? std::strlen(text) : 0; }
 
 struct CentredBox {
     int left = 0;
@@ -58,11 +45,9 @@ CentredBox centred_box(std::size_t length) {
 // opened (-1) does not stop the text: it is written all the same, and stays
 // after the box ends because nothing was saved to restore.
 int open_centred_box(const char* title, const char* text, CentredBox& box) {
-    std::array<char, kMaxTitle + 1> title_copy{};
-    std::array<char, kMaxBoxText + 1> shown{};
-    copy_cut(title_copy, title);
-    copy_cut(shown, text);
-    box = centred_box(length_of(text));
+    auto title_copy = bounded_copy<kMaxTitle>(title);
+    const auto shown = bounded_copy<kMaxBoxText>(text);
+    box = centred_box(text_length(text));
     const int handle = open_window(kBoxTop, box.left, kBoxBottom, box.right, title_copy.data(), colours.title_colour,
                                    colours.frame_colour, colours.shadow_flag);
     move_cursor(kBoxTextRow, box.left + 2);
@@ -97,7 +82,7 @@ int yes_no_answer() {
 }  // namespace
 
 int message_box(const char* title, const char* text) {
-    if (length_of(title) > length_of(text)) return -1;
+    if (text_length(title) > text_length(text)) return -1;
     CentredBox box;
     const int handle = open_centred_box(title, text, box);
     // No flush: a key typed ahead ends the box at once.
@@ -107,7 +92,7 @@ int message_box(const char* title, const char* text) {
 }
 
 int ask_yes_no(const char* title, const char* question) {
-    if (length_of(title) > length_of(question)) return -1;
+    if (text_length(title) > text_length(question)) return -1;
     CentredBox box;
     const int handle = open_centred_box(title, question, box);
     const int answer = yes_no_answer();
@@ -123,8 +108,7 @@ int confirm_delete(int selection) {
     char title[] = " Delete This Selection? ";
     // The description field holds 40 characters and its NUL; a record read
     // from a damaged file may lack the NUL, so at most 40 are shown.
-    std::array<char, sizeof current_menu.description[0]> description{};
-    std::memcpy(description.data(), current_menu.description[selection], description.size() - 1);
+    const auto description = field_copy(current_menu.description[selection]);
     const int handle =
         open_window(kTop, kLeft, kBottom, kRight, title, colours.title_colour, colours.frame_colour, colours.shadow_flag);
     move_cursor(9, 12);

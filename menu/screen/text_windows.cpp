@@ -19,6 +19,7 @@
 #include <new>
 
 #include "menu/data/menu_file_format.h"
+#include "menu/data/text_fields.h"
 #include "menu/screen/video.h"
 #include "pc/bios_data_area.h"
 #include "pc/machine_memory.h"
@@ -63,7 +64,7 @@ using video_detail::saturate16;
 using video_detail::video_memory_bytes;
 using video_detail::wait_for_retrace;
 
-constexpr int kBottomRow = 24;
+constexpr int kBottomRow = kScreenRows - 1;
 constexpr long kBufferCells = kWindowBufferBytes / 2;
 constexpr std::uint32_t kPageBytes = 4096;
 // A CGA copies 240 cells as words inside one vertical retrace, then up to
@@ -368,10 +369,8 @@ void draw_box(int top, int left, int bottom, int right, int fg, int bg, bool dou
 void paint_background(int row, int column, int count) {
     // The fill string is at most 19 characters; a record without its NUL is
     // read as its first 19.
-    char fill[sizeof current_menu.fill_string];
-    const std::size_t length = strnlen(current_menu.fill_string, sizeof fill - 1);
-    std::memcpy(fill, current_menu.fill_string, length);
-    fill[length] = '\0';
+    const auto fill = field_copy(current_menu.fill_string);
+    const std::size_t length = field_length(current_menu.fill_string);
     const int attribute = colours.background_colour;
     row = saturate16(row);
     column = saturate16(column);
@@ -389,7 +388,7 @@ void paint_background(int row, int column, int count) {
     move_cursor(row, column);
     if (!on_screen(row, column)) return;
     while (cursor_row() < kBottomRow) {
-        put_text(fill, attribute);
+        put_text(fill.data(), attribute);
         put_text(" ", attribute);
     }
     // On the bottom row a copy goes only where it and its blank fit before
@@ -397,13 +396,13 @@ void paint_background(int row, int column, int count) {
     // completes the row, cut at the corner so that nothing runs past it.
     const int n = static_cast<int>(length);
     while (columns() - 2 - n >= cursor_column()) {
-        put_text(fill, attribute);
+        put_text(fill.data(), attribute);
         put_text(" ", attribute);
     }
     const int room = columns() - cursor_column();
     if (room > 0) {
-        char last[sizeof fill + 1];
-        std::memcpy(last, fill, length);
+        char last[sizeof current_menu.fill_string + 1];
+        std::memcpy(last, fill.data(), length);
         last[length] = ' ';
         last[std::min(n + 1, room)] = '\0';
         put_text(last, attribute);

@@ -13,6 +13,14 @@
 #include <array>
 #include <cstdint>
 
+// The screen every part of the program lays out its windows on: 25 rows of
+// 80 columns. Where the width of the mode in use matters (40 columns), the
+// toolkit takes it from screen_state.columns instead.
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenRows = 25;
+inline constexpr int kScreenCells = kScreenColumns * kScreenRows;  // 2000
+static_assert(kScreenCells == 2000);
+
 // Filled once by init_video from the BIOS data area; never refreshed.
 struct ScreenState {
     std::uint16_t video_segment = 0xB800;
@@ -40,6 +48,8 @@ struct ColourSlots {
     std::uint16_t prompt_colour = 0x3F;
     std::uint16_t background_colour = 0x19;
     std::uint16_t screen_border_colour = 1;
+
+    bool operator==(const ColourSlots&) const = default;
 };
 extern ColourSlots colours;
 
@@ -51,7 +61,7 @@ extern std::int16_t frame_style;
 extern const std::array<std::array<std::uint8_t, 8>, 9> FRAME_SETS;
 
 inline constexpr int kWindowSlots = 6;
-inline constexpr int kWindowBufferBytes = 4000;  // 2000 cells
+inline constexpr int kWindowBufferBytes = 2 * kScreenCells;  // a whole screen: character and attribute per cell
 // Each slot empty (nullptr) or owning one 4000-byte save buffer; the index is the handle.
 extern std::array<std::uint8_t*, kWindowSlots> window_slots;
 

@@ -62,9 +62,10 @@ using video_detail::saturate16;
 using video_detail::video_memory_bytes;
 using video_detail::wait_for_retrace;
 
-constexpr int kBottomRow = 24;
-constexpr int kPaintStride = 160;  // paint_attribute addresses an 80-column page 0
-constexpr int kPaintColumns = 80;
+constexpr int kBottomRow = kScreenRows - 1;
+// paint_attribute addresses an 80-column page 0, two bytes a cell.
+constexpr int kPaintColumns = kScreenColumns;
+constexpr int kPaintStride = 2 * kPaintColumns;
 // The cell offset of a cursor off the screen: past every adapter's text
 // memory (32 KiB at most), and even so that cells stay aligned.
 constexpr std::uint16_t kOffScreenOffset = 0xFFFE;
@@ -420,7 +421,7 @@ void clear_screen(int attribute) {
     in.ch = 0;
     in.cl = 0;
     in.dh = kBottomRow;
-    in.dl = 79;
+    in.dl = kScreenColumns - 1;
     pc::RegisterBlock out{};
     bios_video(in, out);
 }

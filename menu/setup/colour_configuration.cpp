@@ -22,6 +22,7 @@
 #include "menu/data/menu_file.h"
 #include "menu/data/menu_file_format.h"
 #include "menu/runtime/menu_loop.h"
+#include "menu/runtime/working_settings.h"
 #include "menu/screen/form.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/keys.h"
@@ -43,13 +44,13 @@ constexpr int kLabelRow = 0;
 constexpr int kLineRow = 1, kLineColumn = 1;
 constexpr int kHelpRow = 10, kHelpColumn = 9;
 constexpr int kGridRows = 8, kGridColumns = 16;
-constexpr int kBackgroundRow = 11, kBackgroundCells = (24 - kBackgroundRow + 1) * 80;
+constexpr int kBackgroundRow = 11, kBackgroundCells = (kScreenRows - kBackgroundRow) * kScreenColumns;
 static_assert(kBackgroundCells == 1120);
 
 constexpr int kPlain = 0x07, kCurrentLabel = 0x70, kLineAttribute = 0x0F, kHelpAttribute = 0x0E;
 constexpr std::uint8_t kHorizontal = 0xC4;
 constexpr char kKeyHelp[] = " F7-F8 = WINDOW BORDER,  F9-F10 = SCREEN BORDER,  ESCape = EXIT ";
-static_assert(kHelpColumn + sizeof kKeyHelp - 1 <= 80);
+static_assert(kHelpColumn + sizeof kKeyHelp - 1 <= kScreenColumns);
 
 // The sample window and what stands in it.
 constexpr int kSampleTop = 14, kSampleLeft = 24, kSampleBottom = 20, kSampleRight = 58;
@@ -99,13 +100,13 @@ struct GridCursor {
 };
 
 // What one visit of the editor holds: the sample window, open from the
-// first drawing to the end; the grid cursor; and the eight values (record
-// bytes 23-30) as they were when the editor opened, for an N at the end.
-constexpr int kBackedUp = 8;
+// first drawing to the end; the grid cursor; and the colour slots as they
+// were when the editor opened, for an N at the end (which takes eight of
+// them, record bytes 23-30, back; see put_colours_back).
 struct Visit {
     std::optional<Window> sample;
     GridCursor cursor;
-    std::array<std::uint16_t, kBackedUp> backup{};
+    ColourSlots backup;
 };
 
 struct Item;
@@ -174,26 +175,6 @@ constexpr bool labels_follow_each_other() {
 }
 static_assert(labels_follow_each_other());
 
-// The nine values a Y writes into the current menu's record, in record
-// order (bytes 23-31); the first eight are the visit's backup, and an N
-// takes the ninth, the screen border, from the record itself.
-struct StoredColour {
-    std::uint16_t ColourSlots::*slot;
-    std::uint8_t MenuRecord::*byte;
-};
-constexpr StoredColour kStored[] = {
-    {&ColourSlots::background_char, &MenuRecord::background_char},
-    {&ColourSlots::title_colour, &MenuRecord::title_colour},
-    {&ColourSlots::text_colour, &MenuRecord::text_colour},
-    {&ColourSlots::highlight_colour, &MenuRecord::highlight_colour},
-    {&ColourSlots::frame_colour, &MenuRecord::frame_colour},
-    {&ColourSlots::input_colour, &MenuRecord::input_colour},
-    {&ColourSlots::prompt_colour, &MenuRecord::prompt_colour},
-    {&ColourSlots::background_colour, &MenuRecord::background_colour},
-    {&ColourSlots::screen_border_colour, &MenuRecord::screen_border_colour},
-};
-static_assert(std::size(kStored) == kBackedUp + 1);
-
 // ------------------------------------------------------------------ drawing
 
 int attribute_at(int row, int column) { return (row - 1) * kGridColumns + (column - 1); }
@@ -210,7 +191,7 @@ void draw_colour_grid() {
 }
 
 void draw_key_help() {
-    fill_row(kHelpRow, 0, kHorizontal, kLineAttribute, 80);
+    fill_row(kHelpRow, 0, kHorizontal, kLineAttribute, kScreenColumns);
     put_at(kHelpRow, kHelpColumn, kKeyHelp, kHelpAttribute);
 }
 
@@ -455,22 +436,29 @@ void edit_filler(Visit& v, const Item&) {
 // ------------------------------------------------------------------ the end
 
 // Y: the nine values into the current menu's record bytes 23-31 and the
-// frame style into the header. The other write is made all the same when
-// one fails, and the program goes on. Each failure is also told in the
-// callers' words for it: a menu file that cannot be opened for writing (made
-// read-only, say) fails without a box of its own, and the user would
-// otherwise leave believing the colours saved.
+// frame style into the header; byte 22, the shadow flag, is none of the
+// editor's and stays as the record has it. The other write is made all the
+// same when one fails, and the program goes on. Each failure is also told
+// in the callers' words for it: a menu file that cannot be opened for
+// writing (made read-only, say) fails without a box of its own, and the user
+// would otherwise leave believing the colours saved.
 void save_colours() {
-    for (const StoredColour& s : kStored) current_menu.*s.byte = static_cast<std::uint8_t>(colours.*s.slot);
+    ColourSlots stored = colours;
+    stored.shadow_flag = current_menu.shadow_flag;
+    set_record_colours(current_menu, stored);
     if (UPDATE_MENU(current_menu.menu_number) != 0) message_box(" Error ", "Error updating menu file, aborting...");
     menu_header.frame_style = static_cast<std::int8_t>(frame_style);
     if (UPDATE_HEAD() != 0) message_box(" Error ", "Error Updating menu header!");
 }
 
-// N: everything back as the file has it; the fill string was written
+// N: everything back as the file has it: bytes 23-30 as they were when the
+// editor opened, the screen border from the record itself, the shadow flag
+// (which the editor never sets) as it stands. The fill string was written
 // already and stays.
 void put_colours_back(const Visit& v) {
-    for (std::size_t i = 0; i < v.backup.size(); ++i) colours.*kStored[i].slot = v.backup[i];
+    const std::uint16_t shadow_flag = colours.shadow_flag;
+    colours = v.backup;
+    colours.shadow_flag = shadow_flag;
     frame_style = menu_header.frame_style;
     colours.screen_border_colour = current_menu.screen_border_colour;
 }
@@ -484,7 +472,7 @@ void colour_configuration() {
     draw_colour_sample(v, false);
     draw_key_help();
     draw_labels();
-    for (std::size_t i = 0; i < v.backup.size(); ++i) v.backup[i] = colours.*kStored[i].slot;
+    v.backup = colours;
     cursor_off();
 
     for (;;) {

@@ -37,7 +37,7 @@ ColourSlots g_colour_backup;
 
 bool extended_logging() { return settings.extended_log != 0; }
 
-int display_column() { return (80 - longest_description(current_menu.selection_count)) / 2; }
+int display_column() { return (kScreenColumns - longest_description(current_menu.selection_count)) / 2; }
 
 int pick(const char* title, std::uint8_t* buffer) {
     return pick_selection(8, display_column(), current_menu.selection_count, title, current_menu, buffer,
@@ -165,7 +165,7 @@ void create_sub_menu() {
     // the record layout, chosen here) its fill string too, rather than
     // whatever a reused free record held.
     char parent_fill[sizeof current_menu.fill_string];
-    std::memcpy(parent_fill, current_menu.fill_string, sizeof parent_fill);
+    copy_field(parent_fill, current_menu.fill_string);
     backup_colour_slots();
     ++menu_header.menu_count;
     if (read_menu(n) != 0) {
@@ -186,7 +186,7 @@ void create_sub_menu() {
     back.kind = SubMenu;
     put_selection(current_menu, 0, back);
     set_field(current_menu.title, g_title);
-    std::memcpy(current_menu.fill_string, parent_fill, sizeof parent_fill);
+    copy_field(current_menu.fill_string, parent_fill);
     current_menu.deleted_mark = 0;
     UPDATE_MENU(n);
     if (UPDATE_HEAD() == 0) read_menu(p);

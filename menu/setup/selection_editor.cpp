@@ -166,8 +166,7 @@ void copy_program_path() {
     if (!g_form.adding || g_form.directory_copied) return;
     g_form.directory_copied = true;
     if (g_form.selection.program_path[0] == '\0') return;
-    std::memcpy(g_form.selection.working_directory, g_form.selection.program_path,
-                sizeof g_form.selection.working_directory);
+    copy_field(g_form.selection.working_directory, g_form.selection.program_path);
     show_text(kWorkingDirectoryField, g_form.selection.working_directory);
 }
 
@@ -210,7 +209,7 @@ int check_short_description(int ending) {
 
 // The picker's place: the menu's display column, from its longest
 // description.
-int display_column() { return (80 - longest_description(current_menu.selection_count)) / 2; }
+int display_column() { return (kScreenColumns - longest_description(current_menu.selection_count)) / 2; }
 
 int after_form(int result, bool beep_on_failure) {
     if (result != -1) return result;
@@ -349,8 +348,8 @@ void short_edit_form(int index) {
     move_cursor(16, 26);
     put_text("ESC = Abort, ^RETURN = Save", colours.title_colour);
     const Selection original = selection_at(current_menu, index);
-    std::memcpy(g_short_description, original.description, sizeof g_short_description);
-    std::memcpy(g_short_password, original.password, sizeof g_short_password);
+    copy_field(g_short_description, original.description);
+    copy_field(g_short_password, original.password);
     put_label(12, 8, "Menu Description:");
     paint_field(kShortDescriptionField);
     show_text(kShortDescriptionField, g_short_description);
@@ -365,8 +364,8 @@ void short_edit_form(int index) {
     const int ending = run_form(fields);
     if (ending != key::kEscape) {
         Selection changed = original;
-        std::memcpy(changed.description, g_short_description, sizeof changed.description);
-        std::memcpy(changed.password, g_short_password, sizeof changed.password);
+        copy_field(changed.description, g_short_description);
+        copy_field(changed.password, g_short_password);
         put_selection(current_menu, index, changed);
     }
     window.close();

@@ -114,9 +114,8 @@ int pick_list(int top, int left, int n, const char* title, const char* const* en
 
 void setup_menu() {
     if (menu_header.master_password[0] != '\0') {
-        char master[kPasswordLength + 1] = {};
-        std::memcpy(master, menu_header.master_password, kPasswordLength);
-        if (password_prompt(master) != 0) {
+        const auto master = field_copy(menu_header.master_password);
+        if (password_prompt(master.data()) != 0) {
             if (extended_logging()) write_log("SECURITY Password Failed: Setup Menu");
             return;
         }
@@ -143,14 +142,12 @@ void change_master_password() {
     Window window(8, 25, 10, 57, " Change Master Password ");
     put_label(9, 27, "Enter New Password:");
     paint_field(field);
-    char edited[kPasswordLength + 1] = {};
-    std::memcpy(edited, menu_header.master_password, kPasswordLength);
-    const int key = edit_until_closed(field, edited, AfterOtherKey::KeepText);
+    auto edited = field_copy(menu_header.master_password);
+    const int key = edit_until_closed(field, edited.data(), AfterOtherKey::KeepText);
     window.close();
     if (key == key::kEscape) return;
-    trim_right(edited);
-    std::memset(menu_header.master_password, 0, sizeof menu_header.master_password);
-    std::memcpy(menu_header.master_password, edited, std::strlen(edited));
+    trim_right(edited.data());
+    set_field(menu_header.master_password, edited.data());
     if (UPDATE_HEAD() != 0) {
         error_beep();
         message_box(" Error ", "Error Updating menu header!");

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int kScreenColumns = 80;
 constexpr int kValueColumn = 19;  // from L
 constexpr int kLeastWidth = 31;
 // The widest window that fits the screen, frame included (columns 0-79).
