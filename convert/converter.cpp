@@ -1,7 +1,7 @@
 // The conversion of DORMEK.OLD into DORMEK.DAT; see converter.h. The new
 // layouts and their rules are menu/data/menu_file_format.h's; the DOS view of
 // the current directory is pc/dos_filesystem's; the host calls that tell a
-// file from a device and replace a file whole are host_files.cpp's.
+// file from a device and replace a file whole are pc/host_files.cpp's.
 //
 // DORMEK.DAT is never written in place. Only a regular DORMEK.OLD is read (a
 // pipe or a device would block forever or never end), its header is read

@@ -4,7 +4,7 @@
 // which boots the machine and ends with the status. Files are named through
 // the DOS view of the host (pc/dos_filesystem.h), in the DOS current
 // directory; what DOS cannot do for them (tell a device from a file, replace
-// a file in one step) is host_files.h's. The streams variant takes open
+// a file in one step) is pc/host_files.h's. The streams variant takes open
 // files, for tests and fuzzing.
 #pragma once
 
@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "convert/host_files.h"
+#include "pc/host_files.h"
 #include "menu/data/menu_file_format.h"
 
 inline constexpr int kOldMaxSelections = 10;

@@ -5,8 +5,10 @@
 set -euo pipefail
 
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-# clang-14 and libclang-rt-14-dev build the fuzz targets (scripts/fuzz.sh).
-packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libvterm-dev clang-14 libclang-rt-14-dev)
+# clang-14 and libclang-rt-14-dev build the fuzz targets (scripts/fuzz.sh);
+# libtomlplusplus-dev reads and writes the menu file's text form (dormek/).
+packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libvterm-dev clang-14 libclang-rt-14-dev
+          libtomlplusplus-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -12,7 +12,7 @@ set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="$1"
 seconds="${DORMEK_FUZZ_SECONDS:-15}"
-targets=(converter menu_file)
+targets=(converter menu_file menu_text)
 
 "$top/scripts/build.sh" "$build_dir" -DDORMEK_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++-14
 

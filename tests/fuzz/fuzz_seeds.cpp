@@ -1,6 +1,7 @@
 // Writes the seed corpora the fuzz targets start from (./test runs it before
 // each fuzzing round): DIR/converter holds old menu files, DIR/menu_file new
-// ones. The seeds are built here field by field so that the fuzzers begin
+// ones, DIR/menu_text the text form of the new ones (and the new files too,
+// which that target also reads as menu files). The seeds are built here field by field so that the fuzzers begin
 // with inputs that reach every branch of a well-formed file, and the
 // mutations explore from there.
 //   fuzz_seeds DIR
@@ -10,8 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "convert/converter.h"
+#include "dormek/menu_binary.h"
+#include "dormek/menu_text_writer.h"
 #include "menu/data/menu_file.h"
 
 namespace {
@@ -100,6 +104,7 @@ int main(int argc, char** argv) {
     mkdir(dir.c_str(), 0755);
     mkdir((dir + "/converter").c_str(), 0755);
     mkdir((dir + "/menu_file").c_str(), 0755);
+    mkdir((dir + "/menu_text").c_str(), 0755);
 
     std::string two_menus;
     append(two_menus, old_header(2));
@@ -127,13 +132,23 @@ int main(int argc, char** argv) {
     if (old_file != nullptr) std::fclose(old_file);
     if (new_file != nullptr) std::fclose(new_file);
     if (sink != nullptr) std::fclose(sink);
-    ok = ok && write_file(dir + "/menu_file/converted", converted, converted_size);
+    const std::string converted_file(converted != nullptr ? converted : "", converted_size);
     std::free(converted);
+    ok = ok && write_file(dir + "/menu_file/converted", converted_file);
 
     std::string fresh;
     append(fresh, default_menu_header());
     append(fresh, default_main_menu(false));
     ok = ok && write_file(dir + "/menu_file/first_start", fresh);
+
+    // The new files as text, with a sub-menu and its return entry, and as
+    // they are.
+    for (const auto& [name, bytes] : {std::pair{"converted", converted_file}, std::pair{"first_start", fresh}}) {
+        MenuDocument document;
+        ok = ok && read_menu_file(bytes, document) == 0 &&
+             write_file(dir + "/menu_text/" + name + ".toml", write_menu_text(document)) &&
+             write_file(dir + "/menu_text/" + name + ".dat", bytes);
+    }
 
     if (!ok) std::perror("fuzz_seeds");
     return ok ? 0 : 1;

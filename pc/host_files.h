@@ -1,11 +1,12 @@
-// What the converter needs from the host beyond the DOS view of its files:
-// telling a regular file from a device, a pipe or a directory, and the steps
-// that put a whole new file in place of an old one without ever leaving a
-// half-written file under the old name. DOS names the files (the paths here
-// are host paths that pc/dos_filesystem.h resolved) but has neither of these:
-// a DOS program cannot tell a device by its name, and DOS has no atomic
-// replacement. converter.cpp decides what is checked and in which order the
-// steps run; this file only makes the host calls.
+// Host files beyond the DOS view: telling a regular file from a device, a
+// pipe or a directory, and the steps that put a whole new file in place of
+// an old one without ever leaving a half-written file under the old name.
+// The converter (convert/), whose files the DOS view names, needs them
+// because DOS has neither (a DOS program cannot tell a device by its name,
+// and DOS has no atomic replacement); the host command dormek (dormek/)
+// writes its files through them too. The paths here are host paths. The
+// callers decide what is checked and in which order the steps run;
+// replace_file_whole is the order for a file whose bytes are all in memory.
 #pragma once
 
 #include <sys/types.h>
@@ -13,6 +14,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 // Why a host path, followed through symbolic links, is not a regular file
 // ("a directory", "a named pipe", ...), or nullptr when it is one or when
@@ -24,9 +26,10 @@ const char* non_file_kind(std::FILE* file);
 
 // The file that a whole new file replaces, and what of it the new one keeps.
 struct ReplacementTarget {
-    // The host path to put the new file at: the name the DOS view resolved,
-    // or, when that is a symbolic link, the regular file it leads to, so the
-    // link keeps working and goes on naming the menu file.
+    // The host path to put the new file at: the name given (the converter's
+    // is the one the DOS view resolved), or, when that is a symbolic link,
+    // the regular file it leads to, so the link keeps working and goes on
+    // naming the file.
     std::string path;
     bool exists = false;  // an old file is there; owner, group and mode are its
     uid_t owner = 0;
@@ -67,3 +70,19 @@ public:
 
 // Removes a file we created and no longer want; what cannot be removed stays.
 void remove_host_file(const std::string& host_path);
+
+// The step of replace_file_whole that failed, for the caller's message.
+enum class ReplacementFailure {
+    None,
+    Create,  // no temporary file could be made beside the target
+    Write,   // giving it the old file's owner and mode, writing, flushing, syncing or closing it
+    Rename,  // putting it in the target's place
+};
+
+// `bytes` become the whole file at target.path: written to a temporary
+// file beside it (target.path + ".new-XXXXXX"), given the old file's owner
+// and mode, flushed, synced and closed, and only then renamed over it.
+// Returns 0; or -1 with errno set and *failure naming the step, the
+// temporary file removed and the file at target.path as it was.
+int replace_file_whole(const ReplacementTarget& target, std::string_view bytes, ReplacementSteps& steps,
+                       ReplacementFailure* failure);

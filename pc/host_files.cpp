@@ -1,6 +1,6 @@
 // The host calls behind host_files.h: stat(2) for what a name is, and
 // mkostemp, fsync and rename(2) for replacing a file whole.
-#include "convert/host_files.h"
+#include "pc/host_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,7 +49,7 @@ int find_replacement_target(const std::string& host_path, ReplacementTarget& tar
     target.path = host_path;
     if (S_ISLNK(link.st_mode)) {
         // A link that leads nowhere (or round in a circle) is refused rather
-        // than replaced by a file: whoever made it meant the menu file to
+        // than replaced by a file: whoever made it meant the file to
         // live elsewhere.
         char* real = ::realpath(host_path.c_str(), nullptr);
         if (real == nullptr) return -1;
@@ -63,7 +63,7 @@ int find_replacement_target(const std::string& host_path, ReplacementTarget& tar
         return -1;
     }
     // Replacing goes by the directory's permissions, not the file's; but a
-    // menu file that we may not write was made so to keep it as it is (as
+    // file that we may not write was made so to keep it as it is (as
     // DOS's read-only attribute keeps a file from being opened for writing),
     // so it is not replaced either. The effective ids decide, as they would
     // for opening it.
@@ -148,3 +148,33 @@ bool ReplacementSteps::rename(const std::string& from, const std::string& to) {
 }
 
 void remove_host_file(const std::string& host_path) { ::unlink(host_path.c_str()); }
+
+int replace_file_whole(const ReplacementTarget& target, std::string_view bytes, ReplacementSteps& steps,
+                       ReplacementFailure* failure) {
+    *failure = ReplacementFailure::None;
+    std::string temporary = target.path + ".new-XXXXXX";
+    std::FILE* file = steps.create(temporary);
+    if (file == nullptr) {
+        *failure = ReplacementFailure::Create;
+        return -1;
+    }
+    bool written = steps.keep_owner_and_mode(file, target) && steps.write(file, bytes.data(), bytes.size()) &&
+                   steps.flush(file) && steps.sync(file);
+    int error = errno;
+    // A close that fails loses what the stream still held, so it fails the
+    // whole file even after a successful sync.
+    if (!steps.close(file) && written) {
+        written = false;
+        error = errno;
+    }
+    if (written) {
+        if (steps.rename(temporary, target.path)) return 0;
+        error = errno;
+        *failure = ReplacementFailure::Rename;
+    } else {
+        *failure = ReplacementFailure::Write;
+    }
+    remove_host_file(temporary);
+    errno = error;
+    return -1;
+}

@@ -1,0 +1,27 @@
+// DORMEK.DAT's bytes as the menu program reads them, and what only a binary
+// file can have wrong: a length that is not the header and whole records,
+// counts out of range, menu numbers that are not the record's, fields
+// without a terminator, links that are not plain numbers. The readers' own
+// rules for damaged files (menu/data/menu_file.h: make_header_safe,
+// make_record_safe) decide what the document holds, so the text shows what
+// the menu program shows.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "dormek/menu_document.h"
+
+// Fills `document` with the header and every menu in use that the file
+// holds whole. Returns 0; or -1 when the bytes are fewer than a header, and
+// nothing can be read.
+int read_menu_file(std::string_view bytes, MenuDocument& document);
+
+// The menus the header counts that the file does not hold whole: 0 for a
+// file that holds them all.
+int missing_menus(std::string_view bytes);
+
+// Everything wrong with the file, each named "NAME: menu 2, selection 3,
+// kind (byte 6861)" after `name`: the binary file's own problems, then the
+// rules of menu_checks.h on what the menu program reads.
+Problems check_menu_file(std::string_view bytes, const std::string& name);
