@@ -365,6 +365,11 @@ void short_edit_form(int index) {
     if (ending != key::kEscape) {
         Selection changed = original;
         copy_field(changed.description, g_short_description);
+        // The description is stored as typed; the password loses its
+        // trailing blanks, as every other password field's does: the prompt
+        // drops them from what is typed, so a stored one could never be
+        // matched and the link or the status screen would be shut for good.
+        trim_right(g_short_password);
         copy_field(changed.password, g_short_password);
         put_selection(current_menu, index, changed);
     }

@@ -181,6 +181,14 @@ TEST_F(SelectionEditor, TheSmallFormForALink) {
     EXPECT_EQ(+m.kind[1], SubMenu);
     EXPECT_STREQ(before.description[1], "Games");
 
+    // A password typed with a trailing blank is stored without it: the
+    // prompt drops trailing blanks from what is typed.
+    boot();
+    use_selections({plain("First"), plain("Games", SubMenu, "7")});
+    script().key(keys::kDown).key(keys::kEnter).key(keys::kDown).type("ab ").key(keys::kCtrlEnter).key(ch('N'));
+    ASSERT_EQ(run(edit_selection), Ended::Returned);
+    EXPECT_EQ(std::string(record_in(file(), 0).password[1], 9), std::string("AB\0\0\0\0\0\0\0", 9));
+
     // An empty description is refused even with Ctrl-Enter.
     boot();
     use_selections({plain("First"), plain("Games", SubMenu, "7")});
