@@ -1,4 +1,4 @@
-// Code page 437 to Unicode and back; see cp437.h.
+// Code page 437 to Unicode and back, and to ASCII; see cp437.h.
 #include "pc/cp437.h"
 
 #include <algorithm>
@@ -44,6 +44,33 @@ constexpr std::array<char32_t, 256> kCp437{
 };
 static_assert(kCp437.size() == 256);
 
+// One character per byte, in rows of 16 as kCp437 has them. Where nothing
+// in ASCII looks alike (card suits, notes, the sun) a star marks the place.
+constexpr std::string_view kAscii =
+    " oo*****#o#oo***"  // 00
+    "><|!PS-|^v><L-^v"  // 10
+    " !\"#$%&'()*+,-./"  // 20
+    "0123456789:;<=>?"  // 30
+    "@ABCDEFGHIJKLMNO"  // 40
+    "PQRSTUVWXYZ[\\]^_"  // 50
+    "`abcdefghijklmno"  // 60
+    "pqrstuvwxyz{|}~^"  // 70: the house (7F) as a roof
+    "CueaaaaceeeiiiAA"  // 80
+    "EaAooouuyOUcLYPf"  // 90
+    "aiounNao?--%%!<>"  // A0
+    ":%#|++++++|+++++"  // B0: shades light to dark, then single and double lines
+    "++++-++++++++=++"  // C0
+    "+++++++++++#####"  // D0: the last corners, then the blocks
+    "aBGpSsutFOOd8fen"  // E0: Greek as the Latin letter it resembles
+    "=+><||/~o..vn2# "; // F0
+static_assert(kAscii.size() == 256);
+constexpr bool printable_ascii(std::string_view s) {
+    for (char c : s)
+        if (c < 0x20 || c > 0x7E) return false;
+    return true;
+}
+static_assert(printable_ascii(kAscii));
+
 // Unicode to byte, sorted by code point for a binary search.
 std::array<std::pair<char32_t, std::uint8_t>, 256> make_reverse() {
     std::array<std::pair<char32_t, std::uint8_t>, 256> r{};
@@ -68,6 +95,8 @@ void append_utf8(std::string& out, char32_t c) {
 }  // namespace
 
 char32_t cp437_to_unicode(std::uint8_t byte) { return kCp437[byte]; }
+
+char cp437_to_ascii(std::uint8_t byte) { return kAscii[byte]; }
 
 int unicode_to_cp437(char32_t c) {
     if (c >= 0x20 && c < 0x7F) return static_cast<int>(c);

@@ -8,34 +8,35 @@
 // bell, and giving the terminal back however the program ends.
 //
 // The tables from ncurses input to BIOS keystrokes and mouse buttons are in
-// terminal_keys.cpp, attributes to colours in terminal_colours.cpp, the
-// screen read back from video memory in screen_view.cpp.
+// terminal_keys.cpp, attributes to colours in terminal_colours.cpp, code page
+// 437 bytes to the glyphs this locale and terminal can show (and the choice
+// of locale) in terminal_glyphs.cpp, the screen read back from video memory
+// in screen_view.cpp.
 #include "pc/terminal_backend.h"
 
 #include "pc/host_clock.h"
 
 #include "pc/terminal_colours.h"
+#include "pc/terminal_glyphs.h"
 #include "pc/terminal_keys.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <cwchar>
 #include <memory>
 #include <optional>
 
 #include "pc/bios_data_area.h"
-#include "pc/cp437.h"
 #include "pc/host_signals.h"
 #include "pc/machine.h"
 #include "pc/machine_memory.h"
@@ -80,9 +81,13 @@ struct TerminalState {
     int input_fd = -1;
     int output_fd = -1;
     std::FILE* terminal_file = nullptr;
+    TerminalColourSupport colour_support{};  // fixed when taken; colours are started only if shown
+    bool colours_started = false;
     Palette palette = Palette::Colours16;
     ColourPairs pairs{};
+    std::array<TerminalGlyph, 256> glyphs{};  // by code page 437 byte, for this locale and terminal
     NamedKeyCodes named{};
+    TypedBytes typed{};  // a character typed in part (the rest of its bytes still to come)
     bool released_for_child = false;  // given back to a child; reclaim_after_child takes it again
     bool mouse_wanted = false;        // the profile has a mouse: tracking goes on again after a child
     bool mouse = false;       // ncurses mouse events on
@@ -225,6 +230,7 @@ void reclaim_after_child() {
     g_term.repaint_whole = true;
     g_term.cursor_setting = -1;
     g_term.mouse_cell_known = false;
+    g_term.typed = TypedBytes{};  // the child read the terminal meanwhile
     // The update resumes ncurses's own terminal state (the alternate screen
     // and its mouse mode); any-motion tracking goes on after it.
     start_mouse(g_term.mouse_wanted);
@@ -248,14 +254,6 @@ void give_back_on_signal() {
 void install_signal_handlers() {
     add_signal_cleanup(give_back_on_signal);
     install_termination_handlers(true);
-}
-
-// A code page 437 screen cannot be shown in an 8-bit or ASCII locale, and the
-// terminals this runs in speak UTF-8 even when the locale says C; so the
-// character type falls back to C.UTF-8 (built into glibc) when needed.
-void choose_locale() {
-    std::setlocale(LC_ALL, "");
-    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
 void start_mouse(bool wanted) {
@@ -282,10 +280,31 @@ MachineProfile choose_profile() {
     const char* name = std::getenv("PC_PROFILE");
     if (const std::optional<VideoAdapter> adapter = name != nullptr ? adapter_from_name(name) : std::nullopt)
         profile = profile_for(*adapter);
-    else if (!has_colors() || COLORS < 8)
+    else if (!shows_colours(g_term.colour_support))
         profile = profile_for(VideoAdapter::Mda);
     set_dos_version(profile, std::getenv("PC_DOS"));
     return profile;
+}
+
+// What the terminal can show of colours, read once it is set up. Colours
+// are started only when they will be drawn: with NO_COLOR or on a
+// monochrome terminal ncurses never sends a colour at all.
+void start_colours() {
+    const auto number = [](const char* name) {
+        const int n = tigetnum(const_cast<char*>(name));
+        return n > 0 ? n : 0;  // -1 absent, -2 not a number
+    };
+    TerminalColourSupport& support = g_term.colour_support;
+    support = {has_colors(), number("colors"), number("pairs"), no_colour_requested(std::getenv("NO_COLOR"))};
+    if (!support.has_colours || support.no_colour) return;
+    start_color();
+    // Pair 0 is then the terminal's own colours: the monochrome looks keep
+    // them, and each update ends on op alone instead of op plus white on
+    // black.
+    use_default_colors();
+    g_term.colours_started = true;
+    support.colours = COLORS;
+    support.colour_pairs = COLOR_PAIRS;
 }
 
 // --- Drawing ----------------------------------------------------------------
@@ -302,12 +321,24 @@ int read_visible_page(std::array<std::uint8_t, kMaxScreenBytes>& out, int width)
     return bytes;
 }
 
+// wctob answers for the locale's own character set: one byte or none.
+bool locale_encodes(char32_t c) { return std::wctob(static_cast<wint_t>(c)) != EOF; }
+
+void choose_glyphs(bool unicode_locale) {
+    const GlyphContext context{unicode_locale, alternate_keys_offered(capability("acsc")), locale_encodes};
+    for (int byte = 0; byte < 256; ++byte)
+        g_term.glyphs[static_cast<std::size_t>(byte)] = terminal_glyph(static_cast<std::uint8_t>(byte), context);
+}
+
 void draw_cell(int row, int column, std::uint8_t character, std::uint8_t attribute) {
     const CellStyle style = style_for_attribute(attribute, g_term.palette);
     const short pair = colour_pair(g_term.pairs, style);
-    const wchar_t text[2] = {style.blank ? L' ' : static_cast<wchar_t>(cp437_to_unicode(character)), L'\0'};
+    const TerminalGlyph glyph = style.blank ? TerminalGlyph{} : g_term.glyphs[character];
+    const wchar_t text[2] = {static_cast<wchar_t>(glyph.character), L'\0'};
     cchar_t cell{};
-    setcchar(&cell, text, style.attrs, pair, nullptr);
+    // ncurses maps an A_ALTCHARSET key through the terminal's acsc and
+    // switches the character set in and out around it.
+    setcchar(&cell, text, style.attrs | (glyph.alternate ? A_ALTCHARSET : A_NORMAL), pair, nullptr);
     // add_wchnstr neither moves the cursor nor wraps, so the terminal's
     // bottom-right cell is drawn like any other.
     mvwadd_wchnstr(stdscr, row, column, &cell, 1);
@@ -394,6 +425,16 @@ void take_mouse_report() {
     }
 }
 
+void ring_bell() {
+    if (!g_term.taken) return;
+    const std::uint32_t now = host_ticks_since_midnight();
+    const std::uint32_t since = (now + bda::kTicksPerDay - g_term.bell_tick) % bda::kTicksPerDay;
+    if (g_term.bell_rang && since < kBellSpacingTicks) return;
+    beep();
+    g_term.bell_rang = true;
+    g_term.bell_tick = now;
+}
+
 void take_key_code(int code) {
     switch (code) {
         case KEY_RESIZE: g_term.repaint_whole = true; return;
@@ -405,26 +446,39 @@ void take_key_code(int code) {
 }
 
 // Moves what is waiting into the machine, as much as the BIOS buffer takes;
-// returns how many inputs ncurses delivered (keys, mouse reports, resizes).
-// A terminal hands over a pasted or quickly typed text in one burst, far
-// faster than a PC keyboard: what the 15 slots cannot take stays in the
-// terminal's input and comes at a later poll, once the program has read
-// keys, instead of being lost.
+// returns how many inputs ncurses delivered (key codes, typed bytes, mouse
+// reports, resizes). A terminal hands over a pasted or quickly typed text in
+// one burst, far faster than a PC keyboard: what the 15 slots cannot take
+// stays in the terminal's input and comes at a later poll, once the program
+// has read keys, instead of being lost. Keys come from wgetch as ncurses's
+// key codes or as bytes, and the bytes are decoded as characters here
+// (terminal_keys.h says why not by wget_wch). A typed character that no PC
+// key makes is refused where it is typed, with the bell the field editor
+// rings for a key it refuses, once for a burst: it never reaches the
+// program as some other key.
 int drain_input() {
     if (!g_term.taken) return 0;
     int inputs = 0;
+    int refused = 0;
     for (;;) {
         if (keyboard_count() >= bda::kKeyboardBufferKeys) break;
-        wint_t c = 0;
-        const int kind = wget_wch(stdscr, &c);
-        if (kind == ERR) break;
+        const int code = wgetch(stdscr);
+        if (code == ERR) break;
         ++inputs;
-        if (kind == KEY_CODE_YES) {
-            take_key_code(static_cast<int>(c));
-        } else if (const std::optional<BiosKey> key = bios_key_for_character(static_cast<char32_t>(c))) {
-            keyboard_push(key->scan, key->character);
+        if (code > 0xFF) {
+            refused += break_off_typed_bytes(g_term.typed);
+            take_key_code(code);
+            continue;
         }
+        const TypedByte typed = take_typed_byte(g_term.typed, static_cast<unsigned char>(code));
+        refused += typed.refused;
+        if (!typed.character) continue;
+        if (const std::optional<BiosKey> key = bios_key_for_character(*typed.character))
+            keyboard_push(key->scan, key->character);
+        else
+            ++refused;
     }
+    if (refused > 0) ring_bell();
     return inputs;
 }
 
@@ -466,13 +520,7 @@ public:
     std::uint32_t ticks_since_midnight() override { return host_ticks_since_midnight(); }
 
     void speaker(std::uint32_t frequency_hz) override {
-        if (frequency_hz == 0 || !g_term.taken) return;
-        const std::uint32_t now = ticks_since_midnight();
-        const std::uint32_t since = (now + bda::kTicksPerDay - g_term.bell_tick) % bda::kTicksPerDay;
-        if (g_term.bell_rang && since < kBellSpacingTicks) return;
-        beep();
-        g_term.bell_rang = true;
-        g_term.bell_tick = now;
+        if (frequency_hz != 0) ring_bell();
     }
 
     void release_terminal() override { release_for_child(); }
@@ -520,7 +568,7 @@ std::FILE* controlling_terminal() {
 // Takes the terminal for the program's run; returns the profile the terminal
 // suggests (choose_profile), which a program inside a session ignores.
 MachineProfile take_terminal() {
-    choose_locale();
+    const bool unicode_locale = choose_locale();
     g_term = TerminalState{};
     const char* term = std::getenv("TERM");
     if (term == nullptr || term[0] == '\0') terminal_unusable("TERM is not set");
@@ -559,25 +607,20 @@ MachineProfile take_terminal() {
     // update must always finish.
     typeahead(-1);
     if (std::getenv("ESCDELAY") == nullptr) set_escdelay(kEscDelayMs);
-    if (has_colors()) {
-        start_color();
-        // Pair 0 is then the terminal's own colours: the monochrome looks
-        // keep them, and each update ends on op alone instead of op plus
-        // white on black.
-        use_default_colors();
-    }
+    start_colours();
+    choose_glyphs(unicode_locale);
     return choose_profile();
 }
 
 void start_drawing(const MachineProfile& profile) {
-    g_term.palette = palette_for(is_monochrome_adapter(profile.adapter), has_colors(), COLORS, COLOR_PAIRS);
+    g_term.palette = palette_for(is_monochrome_adapter(profile.adapter), g_term.colour_support);
     // An 8-colour terminal needs all 64 combinations at once (the colour
     // configuration's grid shows them side by side), and COLOR_PAIRS (64 on
     // xterm) counts pair 0, which keeps the terminal's own colours. With
     // default colours in use ncurses makes pairs past COLOR_PAIRS - 1, so
     // init_pair decides how many there are; colour_pair falls back when it
     // refuses one.
-    reset_colour_pairs(g_term.pairs, has_colors() ? 16 * 8 + 1 : 0);
+    reset_colour_pairs(g_term.pairs, g_term.colours_started ? 16 * 8 + 1 : 0);
     g_term.named = resolve_named_keys();
     g_term.mouse_wanted = profile.mouse_present;
     start_mouse(profile.mouse_present);
@@ -601,8 +644,10 @@ void attach_terminal(const MachineProfile& profile) {
 
 MachineProfile host_terminal_profile() {
     // The terminal's description alone, without taking the terminal: the
-    // program that will draw on it takes it later.
+    // program that will draw on it takes it later. Colours count as
+    // start_colours counts them.
     const auto without_colours = [] {
+        if (no_colour_requested(std::getenv("NO_COLOR"))) return true;
         int error = 0;
         const char* term = std::getenv("TERM");
         if (term == nullptr || term[0] == '\0') return false;
@@ -610,7 +655,7 @@ MachineProfile host_terminal_profile() {
         if (file == nullptr || setupterm(term, fileno(file), &error) != OK) return false;
         const int colours = tigetnum(const_cast<char*>("colors"));
         del_curterm(cur_term);
-        return colours < 8;
+        return !shows_colours({colours > 0, colours, 0, false});
     };
     MachineProfile profile;
     const char* name = std::getenv("PC_PROFILE");

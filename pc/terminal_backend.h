@@ -14,8 +14,9 @@ namespace pc {
 inline constexpr int kTerminalUnusableStatus = 255;
 
 // Boots the machine on the terminal: the profile named by PC_PROFILE, else
-// VGA colour, or the monochrome adapter when the terminal has no colours;
-// the DOS version PC_DOS names, else 6.22.
+// VGA colour, or the monochrome adapter when the terminal has no colours
+// (fewer than 8, or NO_COLOR set and not empty); the DOS version PC_DOS
+// names, else 6.22.
 void boot_terminal();
 // Inside a machine session: takes the terminal and draws the machine that is
 // already there (machine_session.cpp), with the session's profile.

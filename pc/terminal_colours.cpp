@@ -22,32 +22,24 @@ constexpr auto kLuma = std::to_array<int>({
 });
 static_assert(kLuma.size() == 16);
 
-CellStyle monochrome_style(std::uint8_t a) {
-    CellStyle s;
-    // An MDA knows four looks by foreground and background (intensity and
-    // blink apart): black on black shows nothing, black on white is reverse,
-    // blue on black is underlined, everything else is normal.
-    switch (a & 0x77) {
-        case 0x00: s.blank = true; return s;
-        case 0x70: s.attrs |= A_REVERSE; break;
-        case 0x01: s.attrs |= A_UNDERLINE; break;
-        default: break;
-    }
-    if (a & 0x08) s.attrs |= A_BOLD;
-    if (a & 0x80) s.attrs |= A_BLINK;
-    return s;
-}
+// The MDA's underline: foreground 1 on background 0, bright or not,
+// blinking or not. A colour adapter's blue on black is only dark text.
+constexpr std::uint8_t kUnderlineColours = 0x01;
 
-CellStyle colourless_style(std::uint8_t a) {
+// By brightness (see Palette). On a monochrome adapter two more MDA rules
+// hold: its underline attribute is underlined, and black on black shows
+// nothing even with the intensity bit (00h, 08h, 80h, 88h).
+CellStyle brightness_style(std::uint8_t a, bool monochrome_adapter) {
     CellStyle s;
     const int fg = a & 0x0F;
     const int bg = (a >> 4) & 0x07;
-    if (fg == bg) {
+    if (fg == bg || (monochrome_adapter && (fg & 0x07) == 0 && bg == 0)) {
         s.blank = true;  // the text is in its own background colour
         return s;
     }
     if (kLuma[static_cast<std::size_t>(bg)] > kLuma[static_cast<std::size_t>(fg)]) s.attrs |= A_REVERSE;
     if (fg & 0x08) s.attrs |= A_BOLD;
+    if (monochrome_adapter && (a & 0x77) == kUnderlineColours) s.attrs |= A_UNDERLINE;
     if (a & 0x80) s.attrs |= A_BLINK;
     return s;
 }
@@ -61,8 +53,8 @@ short curses_colour(int dos_colour) {
 
 CellStyle style_for_attribute(std::uint8_t a, Palette palette) {
     switch (palette) {
-        case Palette::Monochrome: return monochrome_style(a);
-        case Palette::NoColours: return colourless_style(a);
+        case Palette::Monochrome: return brightness_style(a, true);
+        case Palette::NoColours: return brightness_style(a, false);
         case Palette::Colours16:
         case Palette::Colours8: break;
     }
@@ -79,12 +71,18 @@ CellStyle style_for_attribute(std::uint8_t a, Palette palette) {
     return s;
 }
 
-Palette palette_for(bool monochrome_adapter, bool has_colours, int colours, int colour_pairs) {
+bool no_colour_requested(const char* no_color_value) { return no_color_value != nullptr && no_color_value[0] != '\0'; }
+
+bool shows_colours(const TerminalColourSupport& terminal) {
+    return terminal.has_colours && terminal.colours >= 8 && !terminal.no_colour;
+}
+
+Palette palette_for(bool monochrome_adapter, const TerminalColourSupport& terminal) {
     if (monochrome_adapter) return Palette::Monochrome;
-    if (!has_colours || colours < 8) return Palette::NoColours;
+    if (!shows_colours(terminal)) return Palette::NoColours;
     // Pair 0 is the terminal's default and cannot be set, so 16 x 8
     // combinations need 129 pairs.
-    if (colours >= 16 && colour_pairs > 16 * 8) return Palette::Colours16;
+    if (terminal.colours >= 16 && terminal.colour_pairs > 16 * 8) return Palette::Colours16;
     return Palette::Colours8;
 }
 

@@ -15,11 +15,17 @@
 
 namespace pc {
 
+// The two palettes without colours draw in the terminal's own colours by
+// brightness, so that whatever colours a screen uses, a bar or a field
+// stands out from the text around it as it did in colour: reverse video
+// where the background is brighter than the foreground, bold for a bright
+// foreground, blink for blink, a blank where the text is in its own
+// background colour.
 enum class Palette : std::uint8_t {
-    Monochrome,  // MDA rules (underline, reverse, bold, invisible) in the terminal's own colours
+    Monochrome,  // a monochrome adapter: by brightness, and the MDA's underline and invisible attributes
     Colours16,   // 16 foregrounds as curses colours 0-15
     Colours8,    // 8 colours; a bright foreground is the base colour in bold
-    NoColours,   // a colour adapter on a terminal without colours: brightness as reverse and bold
+    NoColours,   // a colour adapter on a terminal without colours (or with NO_COLOR): by brightness
 };
 
 // How one attribute looks. Colour -1 means the terminal's default (pair 0).
@@ -37,10 +43,29 @@ short curses_colour(int dos_colour);
 
 CellStyle style_for_attribute(std::uint8_t attribute, Palette palette);
 
-// The palette for an adapter on a terminal: monochrome adapters always show
-// the MDA rules; a colour adapter gets 16 colours when the terminal has them
+// What the terminal can do with colours (its terminfo entry, as ncurses
+// reads it) and whether the user wants them at all.
+struct TerminalColourSupport {
+    bool has_colours = false;  // has_colors()
+    int colours = 0;           // COLORS
+    int colour_pairs = 0;      // COLOR_PAIRS
+    bool no_colour = false;    // NO_COLOR is set and not empty
+};
+
+// NO_COLOR's convention (no-color.org): set to anything but the empty string.
+bool no_colour_requested(const char* no_color_value);
+
+// Whether colours are drawn at all: a terminal with fewer than 8 has none
+// worth the name (xterm-mono, vt100), and NO_COLOR makes any terminal one
+// without colours. Such a terminal also gets the monochrome adapter by
+// default (terminal_backend.cpp).
+bool shows_colours(const TerminalColourSupport& terminal);
+
+// The palette for an adapter on a terminal: a monochrome adapter always
+// gets the monochrome rules; a colour adapter on a terminal that shows no
+// colours gets brightness; otherwise 16 colours when the terminal has them
 // and enough pairs for all 16 x 8 combinations, else 8 colours and bold.
-Palette palette_for(bool monochrome_adapter, bool has_colours, int colours, int colour_pairs);
+Palette palette_for(bool monochrome_adapter, const TerminalColourSupport& terminal);
 
 // The colour pairs made so far, one per (foreground, background) in use.
 // Pairs are made on first use so that a terminal with fewer pairs than

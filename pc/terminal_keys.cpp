@@ -1,7 +1,10 @@
 // The tables from ncurses input to PC input: key codes to BIOS keystrokes,
-// characters to keystrokes, mouse button masks to driver button changes; see
-// terminal_keys.h. The backend (terminal_backend.cpp) reads the terminal.
+// typed bytes to characters and characters to keystrokes, mouse button masks
+// to driver button changes; see terminal_keys.h. The backend
+// (terminal_backend.cpp) reads the terminal.
 #include "pc/terminal_keys.h"
+
+#include <cwchar>
 
 #include "pc/cp437.h"
 
@@ -112,10 +115,46 @@ std::optional<BiosKey> bios_key_for_character(char32_t c) {
     // 0E7Fh would be Ctrl-Backspace, which no terminal can tell apart).
     if (c == 0x7F) return keys::kBackspace;
     if (c < 0x80) return key_for_character(static_cast<std::uint8_t>(c));
+    // Below 80h the code page is ASCII and the control codes, whose keys
+    // are already typed as themselves; a character drawn there (the smiling
+    // face on 01h, the note on 0Dh) would arrive as Ctrl-A or Enter.
     const int byte = unicode_to_cp437(c);
-    if (byte <= 0) return std::nullopt;
+    if (byte < 0x80) return std::nullopt;
     // Typed on a PC with Alt and the keypad: no scan code.
     return BiosKey{0, static_cast<std::uint8_t>(byte)};
+}
+
+TypedByte take_typed_byte(TypedBytes& typed, unsigned char byte) {
+    TypedByte result;
+    const char text = static_cast<char>(byte);
+    // Twice at most: once with the character begun before, and once more
+    // from a fresh start when this byte broke that one off.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        wchar_t wide = 0;
+        const std::size_t n = std::mbrtowc(&wide, &text, 1, &typed.state);
+        if (n == static_cast<std::size_t>(-2)) {
+            typed.pending = true;
+            return result;
+        }
+        if (n != static_cast<std::size_t>(-1)) {  // 1, or 0 for the null character
+            typed.pending = false;
+            result.character = static_cast<char32_t>(wide);
+            return result;
+        }
+        // After an error the state means nothing; start afresh.
+        typed.state = std::mbstate_t{};
+        ++result.refused;
+        const bool broke_off = typed.pending;
+        typed.pending = false;
+        if (!broke_off) break;
+    }
+    return result;
+}
+
+int break_off_typed_bytes(TypedBytes& typed) {
+    const int refused = typed.pending ? 1 : 0;
+    typed = TypedBytes{};
+    return refused;
 }
 
 int button_changes(mmask_t state, std::array<ButtonChange, 6>& out) {

@@ -173,7 +173,9 @@ bool type_character(FieldEdit& e, int c, bool literal, char* buffer, int& result
     if (!literal) {
         if (e.kind == kNumericField && e.n <= 1 && !(is_digit(c) || c == '-')) return false;
         if (masked(e) && !mask_accepts(mask_letter(e, e.pos), c)) return false;
-        if (c < 32 || c > 127) return false;
+        // Code page 437's characters above 127 (é typed arrives as 0x82)
+        // are text like any other; what the keyboard refused never gets here.
+        if (c < 32 || c > 255) return false;
         if (e.upper_case && c >= 'a' && c <= 'z') c -= 'a' - 'A';
     }
     e.text[e.pos] = static_cast<char>(c);

@@ -82,9 +82,13 @@ void idle_hook() {}
 
 namespace {
 
-// Plain ASCII classification: blanks 9-13 and 32, digits, letters and
-// punctuation 33-126. Control codes and 127-255 are refused.
-bool field_character_accepted(std::uint16_t c) { return c == 27 || (c >= 9 && c <= 13) || (c >= 32 && c <= 126); }
+// Blanks 9-13 and 32, digits, letters and punctuation 33-126, and the
+// upper half of code page 437 (128-255: accented letters, line drawing),
+// which the terminal delivers for a typed character it has (é as 82h).
+// Other control codes and 127 are refused.
+bool field_character_accepted(std::uint16_t c) {
+    return c == 27 || (c >= 9 && c <= 13) || (c >= 32 && c <= 126) || (c >= 128 && c <= 255);
+}
 
 }  // namespace
 

@@ -1,11 +1,14 @@
 // The terminal backend's input tables: ncurses key codes and characters to
-// BIOS keystrokes, the extended key names looked up per terminal, and mouse
-// button masks to the driver's button changes. Expected scan codes are the
+// BIOS keystrokes, typed bytes decoded in the locale, the extended key names
+// looked up per terminal, and mouse button masks to the driver's button
+// changes. Expected scan codes are the
 // IBM PC BIOS's (INT 16h function 00h on a US keyboard), written out as
 // numbers rather than taken from the constants under test.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/terminal_keys.h"
@@ -111,7 +114,9 @@ TEST(TerminalKeys, CharactersBecomeTheirBiosPairs) {
         {"e acute", U'\u00E9', {0x00, 0x82}},
         {"sharp s", U'\u00DF', {0x00, 0xE1}},
         {"light shade", U'\u2591', {0x00, 0xB0}},
-        {"smiling face", U'\u263A', {0x00, 0x01}},
+        {"C cedilla, the first of the upper half", U'\u00C7', {0x00, 0x80}},
+        {"double upper left corner", U'\u2554', {0x00, 0xC9}},
+        {"no-break space, the last", U'\u00A0', {0x00, 0xFF}},
     };
     for (const CharacterCase& c : cases) {
         SCOPED_TRACE(c.key);
@@ -122,9 +127,95 @@ TEST(TerminalKeys, CharactersBecomeTheirBiosPairs) {
     }
 }
 
+// Refused: characters the code page lacks, and those whose glyph sits on a
+// control code or DEL, which would otherwise arrive as that key (the smiling
+// face used to arrive as Ctrl-A; the note would be Enter, the arrow Esc).
 TEST(TerminalKeys, CharactersOutsideCodePage437AreDropped) {
-    for (char32_t c : {U'\u20AC', U'\u4E2D', U'\u0080', U'\U0001F600'})
+    for (char32_t c : {U'\u20AC', U'\u4E2D', U'\u0080', U'\U0001F600',  // not in the code page
+                       U'\u263A', U'\u25D8', U'\u25CB', U'\u266A', U'\u2190', U'\u2302'})  // 01 08 09 0D 1B 7F
         EXPECT_FALSE(bios_key_for_character(c).has_value()) << "U+" << std::hex << static_cast<unsigned>(c);
+}
+
+// The locale for one test, and the one before it back afterwards.
+class CharacterType {
+public:
+    explicit CharacterType(const char* name) : before_(std::setlocale(LC_CTYPE, nullptr)) {
+        ok_ = std::setlocale(LC_CTYPE, name) != nullptr;
+    }
+    ~CharacterType() { std::setlocale(LC_CTYPE, before_.c_str()); }
+    CharacterType(const CharacterType&) = delete;
+    CharacterType& operator=(const CharacterType&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    std::string before_;
+    bool ok_ = false;
+};
+
+constexpr int kRefused = -1;
+
+// Feeds the bytes one at a time: each refused character as kRefused, each
+// decoded one as its code point.
+std::vector<int> decode(std::string_view bytes) {
+    TypedBytes typed;
+    std::vector<int> out;
+    for (char b : bytes) {
+        const TypedByte r = take_typed_byte(typed, static_cast<unsigned char>(b));
+        for (int i = 0; i < r.refused; ++i) out.push_back(kRefused);
+        if (r.character) out.push_back(static_cast<int>(*r.character));
+    }
+    return out;
+}
+
+struct TypedBytesCase {
+    const char* what;
+    const char* locale;
+    std::string_view bytes;
+    std::vector<int> expected;
+};
+
+TEST(TerminalKeys, TypedBytesDecodeInTheLocaleAndRefuseWhatItLacks) {
+    using namespace std::string_view_literals;
+    const TypedBytesCase cases[] = {
+        {"letters and e acute", "C.UTF-8", "h\xC3\xA9llo"sv, {'h', 0xE9, 'l', 'l', 'o'}},
+        {"euro sign (the code page refuses it later)", "C.UTF-8", "\xE2\x82\xAC"sv, {0x20AC}},
+        {"four bytes", "C.UTF-8", "\xF0\x9F\x98\x80"sv, {0x1F600}},
+        {"the null character", "C.UTF-8", "\0"sv, {0}},
+        // A byte that breaks a begun character off is taken afresh.
+        {"Latin-1 e acute, then q", "C.UTF-8", "\xE9q"sv, {kRefused, 'q'}},
+        {"a lead byte twice", "C.UTF-8", "\xC3\xC3\xA9"sv, {kRefused, 0xE9}},
+        {"a lone continuation byte", "C.UTF-8", "\x80z"sv, {kRefused, 'z'}},
+        // The C locale is ASCII: every byte above 127 is refused, alone.
+        {"ASCII around a Latin-1 byte", "C", "a\xE9" "b"sv, {'a', kRefused, 'b'}},
+        {"UTF-8 in the C locale", "C", "\xC3\xA9"sv, {kRefused, kRefused}},
+    };
+    for (const TypedBytesCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CharacterType locale(c.locale);
+        ASSERT_TRUE(locale.ok()) << c.locale;
+        EXPECT_EQ(decode(c.bytes), c.expected);
+    }
+}
+
+// A key code in the middle of a character breaks it off; nothing begun,
+// nothing is refused; decoding goes on afresh either way.
+TEST(TerminalKeys, AKeyCodeBreaksABegunCharacterOff) {
+    CharacterType locale("C.UTF-8");
+    ASSERT_TRUE(locale.ok());
+    TypedBytes typed;
+    EXPECT_EQ(break_off_typed_bytes(typed), 0);
+    const TypedByte lead = take_typed_byte(typed, 0xC3);
+    EXPECT_EQ(lead.refused, 0);
+    EXPECT_FALSE(lead.character.has_value());
+    EXPECT_TRUE(typed.pending);
+    EXPECT_EQ(break_off_typed_bytes(typed), 1);
+    EXPECT_FALSE(typed.pending);
+    const TypedByte after = take_typed_byte(typed, 0xA9);  // a continuation byte alone
+    EXPECT_EQ(after.refused, 1);
+    EXPECT_FALSE(after.character.has_value());
+    const TypedByte letter = take_typed_byte(typed, 'a');
+    EXPECT_EQ(letter.refused, 0);
+    EXPECT_EQ(letter.character, U'a');
 }
 
 // The named keys' codes for a terminal: from its terminfo entry where it has

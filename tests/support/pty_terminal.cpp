@@ -26,12 +26,13 @@ namespace {
 // Variables the harness decides for the child so that results do not depend
 // on the shell the tests were started from: the terminal type, the locale
 // (ncursesw needs a UTF-8 one to print code page 437 glyphs), the screen size
-// (from the pty, never from the caller's LINES/COLUMNS), and ESCDELAY, which
-// would otherwise hide whether the program sets its own.
-constexpr std::array<const char*, 7> kOverriddenVariables = {
-    "TERM", "LINES", "COLUMNS", "LC_ALL", "LANG", "ESCDELAY", "TERMINFO",
+// (from the pty, never from the caller's LINES/COLUMNS), ESCDELAY, which
+// would otherwise hide whether the program sets its own, and NO_COLOR, which
+// would take every colour off the screen.
+constexpr std::array<const char*, 8> kOverriddenVariables = {
+    "TERM", "LINES", "COLUMNS", "LC_ALL", "LANG", "ESCDELAY", "TERMINFO", "NO_COLOR",
 };
-static_assert(kOverriddenVariables.size() == 7);
+static_assert(kOverriddenVariables.size() == 8);
 
 std::string variable_name(std::string_view entry) { return std::string(entry.substr(0, entry.find('='))); }
 
@@ -186,7 +187,7 @@ FdOwner::~FdOwner() {
 }
 
 PtyTerminal::PtyTerminal(const LaunchOptions& options)
-    : rows_(options.rows), columns_(options.columns) {
+    : rows_(options.rows), columns_(options.columns), record_output_(options.record_output) {
     // Everything the child needs is built before fork, so the child only
     // calls chdir and exec.
     std::vector<std::string> args = options.argv;
@@ -302,6 +303,7 @@ std::size_t PtyTerminal::read_available(int timeout_ms) {
             const std::string split = splitter_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
             vterm_input_write(vt_.get(), split.data(), split.size());
             bytes_received_ += static_cast<std::uint64_t>(n);
+            if (record_output_) output_.append(buffer, static_cast<std::size_t>(n));
             total += static_cast<std::size_t>(n);
             last_output_ = Clock::now();
             // Answers to the program's queries (device attributes, cursor

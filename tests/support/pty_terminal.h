@@ -32,12 +32,14 @@ using Millis = std::chrono::milliseconds;
 struct LaunchOptions {
     std::vector<std::string> argv;  // argv[0] is looked up along PATH when it has no '/'
     // Added to (or replacing in) the harness's own environment. The harness
-    // sets TERM=xterm-256color and a UTF-8 locale first and removes LINES and
-    // COLUMNS, so the program sizes itself from the pty; entries here win.
+    // sets TERM=xterm-256color and a UTF-8 locale first and removes LINES,
+    // COLUMNS and NO_COLOR, so the program sizes itself from the pty and
+    // draws in colour; entries here win.
     std::vector<std::pair<std::string, std::string>> environment;
     std::string working_directory;  // empty: the harness's own
     int rows = 25;
     int columns = 80;
+    bool record_output = false;  // keep every byte the program writes (output())
 };
 
 // Options for a program with only its command line.
@@ -164,6 +166,10 @@ public:
     // (the terminal default, or any other colour).
     int standard_colour_index(const TermColour& colour) const;
 
+    // Every byte the program wrote so far, as it wrote it, when the launch
+    // options asked for it (for what the screen cannot tell: which bytes).
+    const std::string& output() const { return output_; }
+
     // Output accounting for benchmarks.
     std::uint64_t bytes_received() const { return bytes_received_; }
     void mark() { mark_ = bytes_received_; }
@@ -191,6 +197,8 @@ private:
     VTermScreenCallbacks callbacks_{};
     DecModeSplitter splitter_;
 
+    bool record_output_ = false;
+    std::string output_;
     bool closed_ = false;
     bool alt_screen_ = false;
     bool cursor_visible_ = true;

@@ -114,9 +114,11 @@ TEST_F(InputTest, FieldKeyFiltersCharactersAndNegatesExtendedKeys) {
         {"tilde", pc::key_for_character('~'), '~', false},
         {"exclamation mark", pc::key_for_character('!'), '!', false},
         {"DEL character 127", {0x0E, 127}, 0, true},
-        {"character 128", {0, 128}, 0, true},
-        {"character 200", {0, 200}, 0, true},
-        {"character 255", {0, 255}, 0, true},
+        // The upper half of code page 437, as the terminal delivers a typed
+        // character it has (C cedilla, a box corner, the last byte).
+        {"character 128", {0, 128}, 128, false},
+        {"character 200", {0, 200}, 200, false},
+        {"character 255", {0, 255}, 255, false},
         {"Ctrl-A", {0x1E, 1}, 0, true},
         {"Ctrl-Z", {0x2C, 26}, 0, true},
         {"Ctrl-C", keys::kCtrlC, -3, false},
