@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pc/host_files.h"
+#include "tests/support/failing_steps.h"
 
 namespace dormek_test {
 
@@ -54,56 +55,7 @@ private:
     std::FILE* file_;
 };
 
-inline std::set<std::string> names_in(const std::string& dir) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.insert(entry.path().filename().string());
-    return names;
-}
-
-// Call number `fail_at` (counting from 1 over all steps) fails; 0 fails
-// none. A failing write puts half of its bytes into the file first, and a
-// failing close still closes, as the real ones do.
-class FailingSteps : public ReplacementSteps {
-public:
-    explicit FailingSteps(int fail_at) : fail_at_(fail_at) {}
-
-    std::FILE* create(std::string& pattern) override {
-        if (fails("create", ENOSPC)) return nullptr;
-        return ReplacementSteps::create(pattern);
-    }
-    bool keep_owner_and_mode(std::FILE* file, const ReplacementTarget& old) override {
-        return !fails("keep_owner_and_mode", EPERM) && ReplacementSteps::keep_owner_and_mode(file, old);
-    }
-    bool write(std::FILE* file, const void* data, std::size_t size) override {
-        if (fails("write", ENOSPC)) {
-            ReplacementSteps::write(file, data, size / 2);
-            errno = ENOSPC;
-            return false;
-        }
-        return ReplacementSteps::write(file, data, size);
-    }
-    bool flush(std::FILE* file) override { return !fails("flush", ENOSPC) && ReplacementSteps::flush(file); }
-    bool sync(std::FILE* file) override { return !fails("sync", EIO) && ReplacementSteps::sync(file); }
-    bool close(std::FILE* file) override {
-        const bool closed = ReplacementSteps::close(file);
-        return !fails("close", EIO) && closed;
-    }
-    bool rename(const std::string& from, const std::string& to) override {
-        return !fails("rename", ENOSPC) && ReplacementSteps::rename(from, to);
-    }
-
-    std::vector<std::string> calls;
-    std::string failed;  // the step that failed, if one did
-
-private:
-    bool fails(const char* step, int error) {
-        calls.emplace_back(step);
-        if (static_cast<int>(calls.size()) != fail_at_) return false;
-        failed = step;
-        errno = error;
-        return true;
-    }
-    int fail_at_;
-};
+using test_support::FailingSteps;
+using test_support::names_in;
 
 }  // namespace dormek_test

@@ -43,6 +43,7 @@
 #include "pc/scripted_backend.h"
 #include "pc/screen_view.h"
 #include "pc/services.h"
+#include "tests/support/log_messages.h"
 #include "tests/support/temp_directory.h"
 #include "tests/menu/runtime/fixtures/launcher_block.h"
 
@@ -96,17 +97,7 @@ std::string read_file(const std::string& name) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The log's messages, without the date and time in front.
-std::vector<std::string> log_messages() {
-    std::vector<std::string> messages;
-    std::istringstream in(read_file("DORMEK.LOG"));
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        messages.push_back(line.size() > 20 ? line.substr(20) : line);
-    }
-    return messages;
-}
+using test_support::log_messages;
 
 // How SAFERUN ended.
 struct Outcome {

@@ -44,6 +44,7 @@
 #include "pc/scripted_backend.h"
 #include "pc/screen_view.h"
 #include "pc/services.h"
+#include "tests/support/log_messages.h"
 #include "tests/support/temp_directory.h"
 
 namespace {
@@ -133,17 +134,7 @@ std::string differs_from_fixture(const std::string& shown, const std::string& fi
     return report + "(the screen as shown: " + actual.string() + ")";
 }
 
-// The log's messages, without the date and time in front (MM/DD/YY  HH:MM:SS  ).
-std::vector<std::string> log_messages() {
-    std::vector<std::string> messages;
-    std::istringstream in(read_file("DORMEK.LOG"));
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        messages.push_back(line.size() > 20 ? line.substr(20) : line);
-    }
-    return messages;
-}
+using test_support::log_messages;
 
 // ------------------------------------------------------------ the machine
 
