@@ -9,7 +9,13 @@
 // the arguments after the switch joined by blanks. A caller that passes the
 // whole line as one argument (the launcher, the menu's shell) gets it as it
 // is; "/Cline" with the line glued to the switch works too, as in DOS.
+//
+// /? among the switches in front of /C shows the usage, as DOS's does; a /?
+// after /C belongs to the line. --help and --version, the host's way of
+// asking, count as the first argument only. All three are read before the
+// machine starts, so asking creates no session file and runs nothing.
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,7 +29,46 @@
 #include "pc/machine.h"
 #include "pc/machine_session.h"
 
+#ifndef DORMEK_VERSION
+#define DORMEK_VERSION "unknown"
+#endif
+
 namespace {
+
+constexpr char kUsage[] =
+    "Runs command lines the DOS way: the command processor of dkv's session.\n"
+    "\n"
+    "COMMAND.COM [/C LINE] [/P] [/E:n] [/MSG]\n"
+    "command.com --help | --version\n"
+    "\n"
+    "  /C LINE       run LINE (the rest of the command line), end with its status\n"
+    "  /P /E:n /MSG  accepted and ignored\n"
+    "  /?, --help    show this help and end\n"
+    "  --version     show the version and end\n"
+    "Without /C it shows the prompt and reads command lines until EXIT or the end\n"
+    "of its input. Blanks separate words, double quotes group them; < > >> and |\n"
+    "redirect and pipe; no host shell is involved. Internal commands: CALL, CD,\n"
+    "CLS, COMMAND, ECHO, EXIT, FOR, GOTO, IF, PATH, PAUSE, PROMPT, REM, SET,\n"
+    "SHIFT, TYPE, VER and drive changes (D:). Other words name programs: with\n"
+    ".COM, .EXE or .BAT added, in the current directory, then along PATH.\n"
+    "\n"
+    "Environment:\n"
+    "  PATH        where programs are found (shown the DOS way, ; between parts)\n"
+    "  PROMPT      the prompt: $P path, $G >, $N drive, $_ new line, $$ $\n"
+    "  COMSPEC     set in a session: this program\n"
+    "  PC_SESSION  the session to join (set by dkv); without one command.com runs\n"
+    "              in a session of its own, whose file is in $XDG_RUNTIME_DIR\n"
+    "              (else /tmp) while it runs\n"
+    "  PC_DRIVE_X  host directory that drive X: stands for (C: is / by default)\n"
+    "  PC_DOS      DOS version VER shows: 6.22 (default), 5.00, 4.01, 3.30\n"
+    "  TMPDIR      where a pipe's data waits (else /tmp)\n"
+    "\n"
+    "Files: only those its command lines write to with > and >>.\n"
+    "\n"
+    "Exit status: EXIT's number, else the last command's (with /C, the line's):\n"
+    "a program's own, 1 for an internal command that failed, 126 for a program\n"
+    "found but not started, 127 for \"Bad command or file name\".\n"
+    "See command.com(1).\n";
 
 char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -35,6 +80,23 @@ bool ignored_switch(std::string_view arg) {
     if (arg.size() == 2 && ascii_upper(arg[1]) == 'P') return true;
     if (arg.size() > 3 && ascii_upper(arg[1]) == 'E' && arg[2] == ':') return true;
     return arg.size() == 4 && ascii_upper(arg[1]) == 'M' && ascii_upper(arg[2]) == 'S' && ascii_upper(arg[3]) == 'G';
+}
+
+// True when the command line asks for the usage or the version, which is
+// then shown.
+bool shows_usage(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("command.com %s\n", DORMEK_VERSION);
+        return true;
+    }
+    bool asked = argc > 1 && std::strcmp(argv[1], "--help") == 0;
+    for (int i = 1; i < argc && !asked; ++i) {
+        const std::string_view arg(argv[i]);
+        if (arg.size() >= 2 && arg[0] == '/' && ascii_upper(arg[1]) == 'C') break;
+        asked = arg == "/?";
+    }
+    if (asked) std::fputs(kUsage, stdout);
+    return asked;
 }
 
 std::optional<std::string> line_after_switch(int argc, char** argv) {
@@ -91,6 +153,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (shows_usage(argc, argv)) return 0;
     pc::start_machine(argc, argv, pc::BackendKind::Console, command::run_session_commands);
     command::Processor processor;
     int status = 0;

@@ -1,13 +1,129 @@
-// Entry point of dkv: the machine session on the console (the launcher only
-// writes lines and reads one key), then the launcher (launcher.cpp).
+// Entry point of dkv: its own options (--help, --version), then the machine
+// session on the console (the launcher only writes lines and reads one
+// key), then the launcher (launcher.cpp).
+//
+// The options are read before the machine starts: asking for the usage
+// creates no session file and starts nothing. Only the words in front of
+// the first argument are options, so the menu number and the text after it
+// reach the launcher as they were typed ("dkv 3 WP.EXE", "dkv 3 --help"
+// logs "--help"); a negative number is an argument too, since "-1" is how
+// the launcher itself says "no menu asked for". "--" ends the options.
+#include <getopt.h>
+
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "command/session_commands.h"
 #include "launcher/launcher.h"
 #include "pc/machine.h"
 #include "pc/machine_session.h"
 
+#ifndef DORMEK_VERSION
+#define DORMEK_VERSION "unknown"
+#endif
+
+namespace {
+
+// Not 1 or 255: a batch file that reads dkv's ERRORLEVEL can tell a typing
+// mistake from the menu's own ends.
+constexpr int kUsageStatus = 2;
+
+constexpr char kUsage[] =
+    "Usage: dkv [MENU [TEXT]]\n"
+    "       dkv --help | --version\n"
+    "The program menu: shows the menus of DORMEK.DAT on the terminal and runs\n"
+    "what is chosen. Run it in a directory of its own, where its files are kept.\n"
+    "\n"
+    "  MENU           the menu to show first (0, the main menu, when missing)\n"
+    "  TEXT           logged as \"<- TEXT\" when the menu comes back\n"
+    "  -h, --help     show this help and end\n"
+    "  -V, --version  show the version and end\n"
+    "Only options in front of MENU are read as options.\n"
+    "\n"
+    "Keys: Up and Down to choose, Enter or a selection's letter to run it, Esc\n"
+    "to leave, Insert for the setup menu, F1 for help.\n"
+    "\n"
+    "Environment:\n"
+    "  PC_PROFILE  video adapter shown: vga (default), ega, cga, mda, hercules\n"
+    "  PC_DOS      DOS version programs are told: 6.22 (default), 5.00, 4.01, 3.30\n"
+    "  PC_DRIVE_X  host directory that drive X: stands for (C: is / by default)\n"
+    "  NO_COLOR    set and not empty: no colours\n"
+    "  DKVBAT      BATCH;DATA: names of the batch file and of the menu file and\n"
+    "              log, without extension (_dkv, DORMEK by default)\n"
+    "  PATH        where dormek.ovl, command.com and the menus' programs are found\n"
+    "  PC_SESSION  set by dkv: the session file, for the programs it runs\n"
+    "  COMSPEC     set by dkv: the command processor, command.com beside dkv\n"
+    "\n"
+    "Files (in the current directory unless found along PATH):\n"
+    "  DORMEK.DAT  menus, settings and passwords; created readable by you alone\n"
+    "  DORMEK.LOG  the activity log, when logging is on\n"
+    "  _dkv.bat    written for a Batch selection\n"
+    "  pc-session-*  the session, in $XDG_RUNTIME_DIR (else /tmp) while dkv runs\n"
+    "\n"
+    "Exit status: 255 the menu was left (the normal end), 1 dormek.ovl could\n"
+    "not be started or was killed, 2 an option dkv does not know.\n"
+    "See dkv(1).\n";
+
+// Every option that exists ends the program, so the one refused is in the
+// first word: a long one by its name, a short one by its letter.
+int usage_error(const char* word, int letter) {
+    if (std::strncmp(word, "--", 2) == 0)
+        std::fprintf(stderr, "dkv: there is no option %s\n", word);
+    else
+        std::fprintf(stderr, "dkv: there is no option -%c\n", letter);
+    std::fputs("Try 'dkv --help' for more.\n", stderr);
+    return kUsageStatus;
+}
+
+// How many words, argv[0] included, are the options' to read.
+int option_words(int argc, char** argv) {
+    int n = 1;
+    while (n < argc) {
+        const char* w = argv[n];
+        if (w[0] != '-' || w[1] == '\0' || (w[1] >= '0' && w[1] <= '9')) break;
+        ++n;
+        if (std::strcmp(w, "--") == 0) break;
+    }
+    return n;
+}
+
+constexpr option kOptions[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+struct Options {
+    bool end_now = false;  // the usage or the version was asked for, or the options are wrong
+    int status = 0;
+    int first_argument = 1;
+};
+
+Options read_options(int argc, char** argv) {
+    opterr = 0;
+    const int words = option_words(argc, argv);
+    for (int c; (c = getopt_long(words, argv, "+hV", kOptions, nullptr)) != -1;) {
+        switch (c) {
+            case 'h': std::fputs(kUsage, stdout); return {true, 0};
+            case 'V': std::printf("dkv %s\n", DORMEK_VERSION); return {true, 0};
+            default: return {true, usage_error(argv[1], optopt)};
+        }
+    }
+    return {false, 0, optind};
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    const Options options = read_options(argc, argv);
+    if (options.end_now) return options.status;
+    // The session's first command is this program again with the same
+    // words, so its options are read the same way there.
     pc::start_machine(argc, argv, pc::BackendKind::Console, command::run_session_commands);
-    pc::exit_program(launcher_main(argc, argv, stdout, stderr));
+    std::vector<char*> arguments{argv[0]};
+    arguments.insert(arguments.end(), argv + options.first_argument, argv + argc);
+    const int count = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    pc::exit_program(launcher_main(count, arguments.data(), stdout, stderr));
 }

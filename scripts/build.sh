@@ -1,14 +1,30 @@
 #!/usr/bin/env bash
-# Shared by ./start and ./test: installs the Debian packages the build needs
-# when any is missing, then configures and builds (only what changed).
-#   scripts/build.sh BUILD_DIR [extra cmake arguments...]
+# Shared by ./start, ./test and scripts/fuzz.sh: installs the Debian packages
+# of the sets asked for (scripts/packages.txt) when any is missing, then
+# configures and builds (only what changed).
+#   scripts/build.sh [--for SET[,SET...]] BUILD_DIR [extra cmake arguments...]
+# Without --for: run,test, what a build with the default options (tests and
+# benchmarks on) needs.
 set -euo pipefail
 
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-# clang-14 and libclang-rt-14-dev build the fuzz targets (scripts/fuzz.sh);
-# libtomlplusplus-dev reads and writes the menu file's text form (dormek/).
-packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libvterm-dev clang-14 libclang-rt-14-dev
-          libtomlplusplus-dev)
+
+sets="run,test"
+if [ "${1:-}" = "--for" ]; then
+  sets="$2"
+  shift 2
+fi
+
+packages=()
+for set in ${sets//,/ }; do
+  line="$(grep -E "^$set[[:space:]]" "$top/scripts/packages.txt" || true)"
+  if [ -z "$line" ]; then
+    echo "build.sh: no package set \"$set\" in scripts/packages.txt" >&2
+    exit 2
+  fi
+  read -r -a words <<<"$line"
+  packages+=("${words[@]:1}")
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -14,7 +14,7 @@ build_dir="$1"
 seconds="${DORMEK_FUZZ_SECONDS:-15}"
 targets=(converter menu_file menu_text)
 
-"$top/scripts/build.sh" "$build_dir" -DDORMEK_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++-14
+"$top/scripts/build.sh" --for run,fuzz "$build_dir" -DDORMEK_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++-14
 
 corpus="$build_dir/fuzz-corpus"
 artifacts="$build_dir/fuzz-artifacts"

@@ -1,0 +1,224 @@
+// What ./start and ./test install and ask CMake for. The scripts run for
+// real, from a copy of them in a directory of the test's own, with the
+// commands they call replaced by stand-ins first on PATH: dpkg-query
+// answers from a list of installed packages that the test chooses and
+// apt-get adds to, and apt-get, cmake, ctest and dkv only note how they were
+// called. Nothing is installed or built.
+//
+// Then the configuration that ./start asks for is made for real, with the
+// real cmake: it must not look for GoogleTest or libvterm, which ./start
+// does not install.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/install/program_run.h"
+
+using namespace install_test;
+
+namespace {
+
+const fs::path kSource = SOURCE_DIR;
+
+std::vector<std::string> words_of(const std::string& line) {
+    std::vector<std::string> words;
+    std::stringstream s(line);
+    for (std::string w; s >> w;) words.push_back(w);
+    return words;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream s(text);
+    for (std::string line; std::getline(s, line);) lines.push_back(line);
+    return lines;
+}
+
+// The package sets of scripts/packages.txt: name to packages.
+std::map<std::string, std::vector<std::string>> package_sets() {
+    std::map<std::string, std::vector<std::string>> sets;
+    for (const std::string& line : lines_of(read_file(kSource / "scripts/packages.txt"))) {
+        std::vector<std::string> words = words_of(line);
+        if (words.empty() || words[0][0] == '#') continue;
+        sets[words[0]] = {words.begin() + 1, words.end()};
+    }
+    return sets;
+}
+
+// A copy of the set-up scripts with the stand-ins beside them.
+struct Checkout {
+    TempDir dir{"install_test_checkout"};
+    fs::path top = dir.path / "checkout";
+    fs::path stand_ins = dir.path / "stand-ins";
+    fs::path notes = dir.path / "notes";
+
+    explicit Checkout(const std::vector<std::string>& installed) {
+        for (const char* file : {"start", "test", "scripts/build.sh", "scripts/fuzz.sh", "scripts/packages.txt"}) {
+            fs::create_directories((top / file).parent_path());
+            fs::copy_file(kSource / file, top / file);
+        }
+        fs::create_directories(notes);
+        std::string list;
+        for (const std::string& p : installed) list += p + "\n";
+        write_file(notes / "installed", list);
+
+        const std::string n = notes.string();
+        // dpkg-query -W -f='${Status}' PACKAGE
+        write_script(stand_ins / "dpkg-query",
+                     "for p; do :; done\n"
+                     "grep -qx \"$p\" '" + n + "/installed' || exit 1\n"
+                     "printf 'install ok installed'\n");
+        write_script(stand_ins / "apt-get",
+                     "echo \"$*\" >> '" + n + "/apt-get'\n"
+                     "[ \"$1\" = install ] || exit 0\n"
+                     "for p; do case \"$p\" in install|-*) ;; *) echo \"$p\" >> '" + n + "/installed';; esac; done\n");
+        write_script(stand_ins / "sudo", "exec \"$@\"\n");
+        for (const char* noted : {"cmake", "ctest", "dkv"})
+            write_script(stand_ins / noted, "echo \"$*\" >> '" + n + "/" + noted + "'\n");
+
+        // The fuzzing round runs what the fuzz build made: the seed writer
+        // and each target that scripts/fuzz.sh lists, reporting as
+        // libFuzzer does.
+        const fs::path fuzz_bin = top / "build-fuzz/bin";
+        write_script(fuzz_bin / "fuzz_seeds", "exit 0\n");
+        std::smatch m;
+        const std::string fuzz_script = read_file(top / "scripts/fuzz.sh");
+        if (std::regex_search(fuzz_script, m, std::regex("\ntargets=\\(([^)]*)\\)")))
+            for (const std::string& t : words_of(m[1].str()))
+                write_script(fuzz_bin / (t + "_fuzz"), "echo 'Done 1 runs in 0 second(s)'\n");
+    }
+
+    ProgramRun run(const std::vector<std::string>& argv) const {
+        return run_program({argv, dir.path, {{"PATH", stand_ins.string() + ":/usr/bin:/bin"}}});
+    }
+    std::vector<std::string> noted(const char* command) const {
+        return fs::exists(notes / command) ? lines_of(read_file(notes / command)) : std::vector<std::string>{};
+    }
+    // The packages of each "apt-get install" in order.
+    std::vector<std::vector<std::string>> installs() const {
+        std::vector<std::vector<std::string>> all;
+        for (const std::string& line : noted("apt-get")) {
+            std::vector<std::string> words = words_of(line);
+            if (words.empty() || words[0] != "install") continue;
+            std::vector<std::string> packages;
+            for (const std::string& w : words)
+                if (w != "install" && w[0] != '-') packages.push_back(w);
+            all.push_back(packages);
+        }
+        return all;
+    }
+    // The -D arguments of each configuring call of cmake, in order.
+    std::vector<std::vector<std::string>> configurations() const {
+        std::vector<std::vector<std::string>> all;
+        for (const std::string& line : noted("cmake")) {
+            const std::vector<std::string> words = words_of(line);
+            if (words.empty() || words[0] != "-S") continue;
+            std::vector<std::string> defines;
+            for (const std::string& w : words)
+                if (w.rfind("-D", 0) == 0) defines.push_back(w);
+            all.push_back(defines);
+        }
+        return all;
+    }
+};
+
+std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+bool holds(const std::vector<std::string>& v, const std::string& word) {
+    return std::find(v.begin(), v.end(), word) != v.end();
+}
+
+TEST(SetupScripts, EachInstallsOnlyWhatItNeeds) {
+    auto sets = package_sets();
+    const std::vector<std::string> run = sets["run"], tests = sets["test"], fuzz = sets["fuzz"];
+    ASSERT_FALSE(run.empty());
+    ASSERT_FALSE(tests.empty());
+    ASSERT_FALSE(fuzz.empty());
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> argv;       // relative to the checkout
+        std::vector<std::string> installed;  // before the script runs
+        std::vector<std::vector<std::string>> installs;
+    };
+    const Case cases[] = {
+        {"./start on a machine without the packages", {"start", "3", "WP.EXE"}, {}, {run}},
+        {"./start once they are there", {"start"}, run, {}},
+        {"./test --fast after ./start", {"test", "--fast"}, run, {tests}},
+        {"./test on a machine without the packages", {"test"}, {}, {joined({run, tests}), fuzz}},
+        {"./test after ./start", {"test"}, run, {tests, fuzz}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Checkout checkout(c.installed);
+        std::vector<std::string> argv = c.argv;
+        argv[0] = (checkout.top / argv[0]).string();
+        const ProgramRun result = checkout.run(argv);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(checkout.installs(), c.installs);
+    }
+}
+
+// Nothing that only the tests, the benchmarks or the fuzzer use: no test
+// framework, no terminal emulator library, no second compiler.
+TEST(SetupScripts, StartNeedsNoTestPackages) {
+    const auto sets = package_sets();
+    ASSERT_TRUE(sets.count("run"));
+    for (const std::string& p : sets.at("run")) {
+        SCOPED_TRACE(p);
+        for (const char* test_only : {"gtest", "vterm", "clang"}) EXPECT_EQ(p.find(test_only), std::string::npos);
+    }
+}
+
+TEST(SetupScripts, StartBuildsTheProgramsAloneAndStartsDkv) {
+    const Checkout checkout({});
+    const ProgramRun result = checkout.run({(checkout.top / "start").string(), "3", "WP.EXE"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto configurations = checkout.configurations();
+    ASSERT_EQ(configurations.size(), 1u);
+    EXPECT_TRUE(holds(configurations[0], "-DDORMEK_TESTS=OFF"));
+    EXPECT_TRUE(holds(configurations[0], "-DDORMEK_BENCH=OFF"));
+    EXPECT_EQ(checkout.noted("ctest"), std::vector<std::string>{});
+    EXPECT_EQ(checkout.noted("dkv"), std::vector<std::string>{"3 WP.EXE"});
+
+    // The same configuration made for real: CMake's cache then holds no
+    // trace of GoogleTest or libvterm, which a default one looks for.
+    const auto cache_of = [](const std::vector<std::string>& defines) {
+        const TempDir build("install_test_configure");
+        std::vector<std::string> argv{CMAKE_COMMAND_PATH, "-S", kSource.string(), "-B", build.path.string()};
+        argv.insert(argv.end(), defines.begin(), defines.end());
+        const ProgramRun configure = run_program({argv, build.path, {}});
+        EXPECT_EQ(configure.status, 0) << configure.err;
+        return read_file(build.path / "CMakeCache.txt");
+    };
+    const std::string start_cache = cache_of(configurations[0]);
+    const std::string default_cache = cache_of({});
+    for (const char* needed_by_tests : {"GTest_DIR", "VTERM"}) {
+        SCOPED_TRACE(needed_by_tests);
+        EXPECT_EQ(start_cache.find(needed_by_tests), std::string::npos);
+        EXPECT_NE(default_cache.find(needed_by_tests), std::string::npos);
+    }
+}
+
+TEST(SetupScripts, TestSwitchesTheTestsAndBenchmarksOn) {
+    const Checkout checkout({});
+    const ProgramRun result = checkout.run({(checkout.top / "test").string(), "--fast"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto configurations = checkout.configurations();
+    ASSERT_EQ(configurations.size(), 1u);
+    EXPECT_TRUE(holds(configurations[0], "-DDORMEK_TESTS=ON"));
+    EXPECT_TRUE(holds(configurations[0], "-DDORMEK_BENCH=ON"));
+    EXPECT_EQ(checkout.noted("ctest").size(), 1u);
+}
+
+}  // namespace
