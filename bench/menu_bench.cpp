@@ -1,18 +1,35 @@
-// Menu benchmark: dormek.ovl on a menu of 15 selections (a DORMEK.DAT the
-// benchmark writes into a temporary directory) in an 80 x 25 pty behind
+// Menu benchmark: the whole system as a user starts it (dkv in a directory
+// with a DORMEK.DAT of 15 selections, the built programs along PATH), the
+// menu program started by hand, and beside them `dialog --menu` and
+// `whiptail --menu` with the same 15 items, each in an 80 x 25 pty behind
 // libvterm (tests/support/pty_terminal), measured from outside as a user's
-// terminal sees it, and beside it `dialog --menu` with the same 15 items:
-// time and terminal bytes from exec to the first complete frame, bytes and
-// latency of one Down key, and CPU and wake-ups per second while the program
-// idles (the menu with its clock running). Figures only; nothing here passes
-// or fails on them.
+// terminal sees it, with the whole process tree counted:
+//   - the first complete frame: time from exec, bytes, write() calls;
+//   - one Down key and a burst of 50 Down/Up pairs: time, bytes, write() calls;
+//   - idle at the menu (its clock running): wake-ups, CPU and bytes a second;
+//   - resident memory of each process at the idle menu;
+//   - Direct and Batch round trips of /usr/bin/true (Enter until the menu is
+//     complete again), and /usr/bin/true alone, min, median and max of 20;
+//   - resident memory of each process while a Direct command runs;
+//   - 1,000 Direct round trips: open files, resident memory and the DOS
+//     arena's free memory (the status screen's MEMORY FREE) before and after;
+// and then the figures beside the aims, as ratios. Figures only: nothing
+// here passes or fails on them.
 //
-// Units: bytes are terminal output bytes; times are wall-clock milliseconds
-// on std::chrono::steady_clock; CPU is percent of one core; wake-ups are
-// voluntary context switches per second, from /proc.
+// dialog and whiptail are Debian's packages "dialog" and "whiptail"
+// (apt-get install -y dialog whiptail); a column whose program is not
+// installed is skipped with a note.
 //
-// Run: make -C build menu_bench dormek_ovl && build/bin/menu_bench [--idle-seconds N] [DORMEK.OVL]
+// Units: times are wall-clock milliseconds on std::chrono::steady_clock;
+// bytes are terminal output bytes; CPU is percent of one core from
+// /proc/PID/task/TID/schedstat; wake-ups are voluntary context switches
+// (/proc/PID/task/TID/status); write() calls are syscw (/proc/PID/io); all
+// summed over the program and every process below it.
+//
+// Run: make -C build menu_bench dkv dormek_ovl command_com && build/bin/menu_bench
+//      [--runs N] [--idle-seconds N] [--round-trips N] [--soak N]
 #include <dirent.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,25 +43,33 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "menu/data/menu_file.h"
 #include "menu/data/menu_file_format.h"
+#include "tests/support/menu_file_fixture.h"
 #include "tests/support/pty_terminal.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using termtest::Clock;
 using termtest::LaunchOptions;
 using termtest::Millis;
 using termtest::PtyTerminal;
 
-constexpr Millis kWait{10000};  // bounds every wait for a program
+constexpr Millis kWait{15000};  // bounds every wait for a program
 constexpr Millis kQuiet{150};   // no output for this long: the frame is complete
 constexpr int kItems = 15;
-constexpr int kStartRuns = 5;
 constexpr int kDownKeys = 10;
+constexpr int kBurstPairs = 50;
+
+struct Settings {
+    int runs = 11;          // first frames
+    int idle_seconds = 10;  // idle
+    int round_trips = 20;   // each kind
+    int soak = 1000;        // Direct round trips for the growth check
+};
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -56,228 +81,12 @@ double median(std::vector<double> v) {
 
 std::string item_text(int i) { return "Item " + std::to_string(i + 1) + " of the benchmark"; }
 
-// ---- what each program is, and how to read its screen
-
-struct Subject {
-    const char* name;
-    LaunchOptions options;
-    // The first frame is complete when this holds (and output has stopped).
-    std::function<bool(const PtyTerminal&)> frame_complete;
-    // The item under the bar, 0-based; -1 when it cannot be told.
-    std::function<int(const PtyTerminal&)> bar_item;
-    std::function<void(PtyTerminal&)> quit;
-};
-
-// The row on which an item's text shows, or -1.
-int row_of(const PtyTerminal& t, const std::string& text) {
-    for (int row = 0; row < t.rows(); ++row)
-        if (t.row_contains(row, text)) return row;
-    return -1;
-}
-
-int column_of(const PtyTerminal& t, int row, const std::string& text) {
-    const std::string line = t.row_text(row);
-    const auto at = line.find(text);
-    if (at == std::string::npos) return -1;
-    int column = 0;  // count cells, not bytes: the row may hold box-drawing characters
-    for (std::size_t i = 0; i < at; ++i)
-        if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++column;
-    return column;
-}
-
-// The bar is the one item whose text has a background of its own.
-int odd_background_item(const PtyTerminal& t) {
-    std::vector<int> backgrounds;
-    for (int i = 0; i < kItems; ++i) {
-        const int row = row_of(t, item_text(i));
-        const int column = row < 0 ? -1 : column_of(t, row, item_text(i));
-        if (column < 0) return -1;
-        const auto bg = t.cell(row, column + 1).background;
-        backgrounds.push_back(bg.red << 16 | bg.green << 8 | bg.blue);
-    }
-    for (int i = 0; i < kItems; ++i) {
-        const int others = static_cast<int>(std::count(backgrounds.begin(), backgrounds.end(), backgrounds[i]));
-        if (others == 1) return i;
-    }
-    return -1;
-}
-
-std::string clock_text(const PtyTerminal& t) {
-    std::string text;
-    for (int col = 65; col <= 76; ++col) text += t.cell(21, col).text;
-    return text;
-}
-
-void write_menu_file(const std::filesystem::path& file) {
-    MenuFileHeader header = default_menu_header();
-    header.clock_mode = -1;  // 24-hour
-    header.blank_minutes = 0;
-    MenuRecord menu = default_main_menu(false);
-    menu.selection_count = kItems;
-    for (int i = 0; i < kItems; ++i) {
-        std::snprintf(menu.description[i], sizeof menu.description[i], "%s", item_text(i).c_str());
-        menu.kind[i] = Direct;
-        menu.prompt_command_line[i] = 0;
-    }
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(&header), sizeof header);
-    out.write(reinterpret_cast<const char*>(&menu), sizeof menu);
-}
-
-Subject menu_subject(const std::string& program, const std::filesystem::path& dir) {
-    LaunchOptions o;
-    o.argv = {program};
-    o.working_directory = dir.string();
-    o.environment = {{"PATH", "/usr/bin:/bin"}, {"DKVBAT", ""}};
-    return {
-        "dormek.ovl",
-        o,
-        [](const PtyTerminal& t) {
-            return row_of(t, item_text(kItems - 1)) >= 0 && clock_text(t).find(':') != std::string::npos;
-        },
-        odd_background_item,
-        [](PtyTerminal& t) {
-            t.send_key(VTERM_KEY_ESCAPE);
-            t.wait_until([&] { return t.screen_text().find("Return to DOS") != std::string::npos; }, kWait);
-            t.send_text("Y");
-            t.wait_exit(kWait);
-        },
-    };
-}
-
-Subject dialog_subject() {
-    LaunchOptions o;
-    o.argv = {"dialog", "--menu", "Choose one", "24", "60", std::to_string(kItems)};
-    for (int i = 0; i < kItems; ++i) {
-        o.argv.push_back(std::to_string(i + 1));
-        o.argv.push_back(item_text(i));
-    }
-    return {
-        "dialog --menu",
-        o,
-        [](const PtyTerminal& t) { return row_of(t, item_text(kItems - 1)) >= 0; },
-        odd_background_item,
-        [](PtyTerminal& t) {
-            t.send_key(VTERM_KEY_ESCAPE);
-            t.wait_exit(kWait);
-        },
-    };
-}
-
-// ---- /proc readings of the program: CPU time in ns and context switches,
-// summed over its threads.
-
-struct ProcSample {
-    double cpu_ns = 0;
-    long long voluntary = 0;
-};
-
-ProcSample sample(pid_t pid) {
-    ProcSample s;
-    const std::string base = "/proc/" + std::to_string(pid) + "/task";
-    DIR* d = opendir(base.c_str());
-    if (d == nullptr) return s;
-    while (dirent* e = readdir(d)) {
-        if (e->d_name[0] == '.') continue;
-        const std::string dir = base + "/" + e->d_name;
-        double on_cpu = 0;
-        if (std::ifstream sched(dir + "/schedstat"); sched >> on_cpu) s.cpu_ns += on_cpu;
-        std::ifstream status(dir + "/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) s.voluntary += std::atoll(line.c_str() + 24);
-    }
-    closedir(d);
-    return s;
-}
-
-// ---- the measurements
-
-struct Figures {
-    bool ran = false;
-    double frame_ms = 0, frame_bytes = 0;
-    double down_ms = 0, down_bytes = 0;
-    double idle_cpu = 0, idle_wakeups = 0, idle_bytes = 0;
-    std::string note;
-};
-
-bool first_frame(const Subject& s, Figures& f) {
-    std::vector<double> times, bytes;
-    for (int run = 0; run < kStartRuns; ++run) {
-        PtyTerminal t(s.options);
-        if (!t.wait_until([&] { return s.frame_complete(t); }, kWait)) {
-            f.note = "no complete frame:\n" + t.screen_text();
-            return false;
-        }
-        t.wait_quiet(kQuiet, kWait);
-        times.push_back(ms(t.last_output_time() - t.start_time()));
-        bytes.push_back(static_cast<double>(t.bytes_received()));
-        s.quit(t);
-    }
-    f.frame_ms = median(times);
-    f.frame_bytes = median(bytes);
-    return true;
-}
-
-bool down_keys(const Subject& s, PtyTerminal& t, bool has_clock, Figures& f) {
-    std::vector<double> times, bytes;
-    for (int n = 1; n <= kDownKeys; ++n) {
-        // Just after the clock has moved on, so that its next second does
-        // not fall into the measurement.
-        if (has_clock) {
-            const std::string shown = clock_text(t);
-            t.wait_until([&] { return clock_text(t) != shown; }, Millis(1500));
-            t.wait_quiet(Millis(20), kWait);
-        }
-        t.mark();
-        const auto sent = Clock::now();
-        t.send_key(VTERM_KEY_DOWN);
-        if (!t.wait_until([&] { return s.bar_item(t) == n % kItems; }, kWait)) {
-            f.note = "the bar did not move to item " + std::to_string(n % kItems + 1) + ":\n" + t.screen_text();
-            return false;
-        }
-        const auto moved = t.last_output_time();
-        const auto before_quiet = t.bytes_since_mark();
-        t.wait_quiet(Millis(has_clock ? 60 : kQuiet.count()), kWait);
-        // With the clock, only what arrived up to the bar's move counts.
-        bytes.push_back(static_cast<double>(has_clock ? before_quiet : t.bytes_since_mark()));
-        times.push_back(ms(moved - sent));
-    }
-    f.down_ms = median(times);
-    f.down_bytes = median(bytes);
-    return true;
-}
-
-void idle(PtyTerminal& t, int seconds, Figures& f) {
-    const ProcSample first = sample(t.pid());
-    const auto begin = Clock::now();
-    const auto bytes_before = t.bytes_received();
-    const auto until = begin + std::chrono::seconds(seconds);
-    while (Clock::now() < until) t.pump(std::chrono::duration_cast<Millis>(until - Clock::now()) + Millis(1));
-    const ProcSample last = sample(t.pid());
-    const double wall_s = std::chrono::duration<double>(Clock::now() - begin).count();
-    f.idle_cpu = 100.0 * (last.cpu_ns - first.cpu_ns) / (wall_s * 1e9);
-    f.idle_wakeups = static_cast<double>(last.voluntary - first.voluntary) / wall_s;
-    f.idle_bytes = static_cast<double>(t.bytes_received() - bytes_before) / wall_s;
-}
-
-Figures measure(const Subject& s, bool has_clock, int idle_seconds) {
-    Figures f;
-    if (!first_frame(s, f)) return f;
-    PtyTerminal t(s.options);
-    if (!t.wait_until([&] { return s.frame_complete(t) && s.bar_item(t) == 0; }, kWait)) {
-        f.note = "the bar is not on the first item:\n" + t.screen_text();
-        return f;
-    }
-    // The menu drops one key waiting when its list has been drawn; a user
-    // never types that fast, and the benchmark waits for the screen to settle.
-    t.wait_quiet(Millis(300), kWait);
-    if (!down_keys(s, t, has_clock, f)) return f;
-    t.wait_quiet(kQuiet, kWait);
-    idle(t, idle_seconds, f);
-    s.quit(t);
-    f.ran = true;
-    return f;
+fs::path own_directory() {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return ".";
+    self[n] = '\0';
+    return fs::path(self).parent_path();
 }
 
 bool on_path(const char* program) {
@@ -289,78 +98,689 @@ bool on_path(const char* program) {
     return false;
 }
 
-std::string default_menu_path() {
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return "dormek.ovl";
-    std::string path(self, static_cast<std::size_t>(n));
-    return path.substr(0, path.rfind('/') + 1) + "dormek.ovl";
+// ---- the process tree under the pty's child, from /proc
+
+std::vector<pid_t> children_of(pid_t pid) {
+    std::vector<pid_t> out;
+    const std::string base = "/proc/" + std::to_string(pid) + "/task";
+    DIR* d = opendir(base.c_str());
+    if (d == nullptr) return out;
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.') continue;
+        std::ifstream in(base + "/" + e->d_name + "/children");
+        for (pid_t c; in >> c;) out.push_back(c);
+    }
+    closedir(d);
+    return out;
 }
 
-void print_row(const char* what, const char* unit, double a, const std::optional<double>& b) {
-    if (b)
-        std::printf("  %-34s %12.2f %-8s %12.2f %s\n", what, a, unit, *b, unit);
-    else
-        std::printf("  %-34s %12.2f %-8s %12s\n", what, a, unit, "-");
+std::vector<pid_t> process_tree(pid_t root) {
+    std::vector<pid_t> tree{root};
+    for (std::size_t i = 0; i < tree.size(); ++i)
+        for (pid_t c : children_of(tree[i])) tree.push_back(c);
+    return tree;
+}
+
+std::string proc_text(pid_t pid, const char* file) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+long long field_value(const std::string& text, const std::string& name) {
+    const auto at = text.find(name + ":");
+    if (at == std::string::npos) return 0;
+    return std::atoll(text.c_str() + at + name.size() + 1);
+}
+
+std::string name_of(pid_t pid) {
+    std::string s = proc_text(pid, "comm");
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+struct TreeSample {
+    double cpu_ns = 0;
+    long long wakeups = 0;  // voluntary context switches
+    long long writes = 0;   // write() calls
+};
+
+TreeSample sample_tree(pid_t root) {
+    TreeSample s;
+    for (pid_t pid : process_tree(root)) {
+        s.writes += field_value(proc_text(pid, "io"), "syscw");
+        const std::string base = "/proc/" + std::to_string(pid) + "/task";
+        DIR* d = opendir(base.c_str());
+        if (d == nullptr) continue;
+        while (dirent* e = readdir(d)) {
+            if (e->d_name[0] == '.') continue;
+            const std::string dir = base + "/" + e->d_name;
+            double on_cpu = 0;
+            if (std::ifstream sched(dir + "/schedstat"); sched >> on_cpu) s.cpu_ns += on_cpu;
+            std::ifstream status(dir + "/status");
+            const std::string text((std::istreambuf_iterator<char>(status)), std::istreambuf_iterator<char>());
+            s.wakeups += field_value(text, "voluntary_ctxt_switches");
+        }
+        closedir(d);
+    }
+    return s;
+}
+
+struct ProcessMemory {
+    std::string name;
+    long long rss_kb = 0;
+    int open_files = 0;
+};
+
+int open_files(pid_t pid) {
+    int n = 0;
+    const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+ProcessMemory memory_of(pid_t pid) {
+    return {name_of(pid), field_value(proc_text(pid, "status"), "VmRSS"), open_files(pid)};
+}
+
+std::vector<ProcessMemory> tree_memory(pid_t root) {
+    std::vector<ProcessMemory> out;
+    for (pid_t pid : process_tree(root)) out.push_back(memory_of(pid));
+    return out;
+}
+
+std::string describe(const std::vector<ProcessMemory>& tree) {
+    std::string out;
+    for (const ProcessMemory& p : tree) {
+        if (!out.empty()) out += ", ";
+        out += p.name + " " + std::to_string(p.rss_kb) + " kB";
+    }
+    return out;
+}
+
+// ---- reading the screen
+
+int row_of(const PtyTerminal& t, const std::string& text) {
+    for (int row = 0; row < t.rows(); ++row)
+        if (t.row_contains(row, text)) return row;
+    return -1;
+}
+
+int column_of(const PtyTerminal& t, int row, const std::string& text) {
+    const std::string line = t.row_text(row);
+    const auto at = line.find(text);
+    if (at == std::string::npos) return -1;
+    int column = 0;  // cells, not bytes: the row may hold box-drawing characters
+    for (std::size_t i = 0; i < at; ++i)
+        if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++column;
+    return column;
+}
+
+// The bar is the one item whose text has a background of its own.
+int bar_item(const PtyTerminal& t) {
+    std::vector<int> backgrounds;
+    for (int i = 0; i < kItems; ++i) {
+        const int row = row_of(t, item_text(i));
+        const int column = row < 0 ? -1 : column_of(t, row, item_text(i));
+        if (column < 0) return -1;
+        const auto bg = t.cell(row, column + 1).background;
+        backgrounds.push_back(bg.red << 16 | bg.green << 8 | bg.blue);
+    }
+    for (int i = 0; i < kItems; ++i)
+        if (std::count(backgrounds.begin(), backgrounds.end(), backgrounds[i]) == 1) return i;
+    return -1;
+}
+
+bool screen_has(const PtyTerminal& t, const std::string& text) {
+    return t.screen_text().find(text) != std::string::npos;
+}
+
+// The menu's clock: the cells of row 21 from column 65 (the clock's place
+// with the time not on the banner).
+std::string clock_text(const PtyTerminal& t) {
+    std::string text;
+    for (int col = 65; col <= 76; ++col) text += t.cell(21, col).text;
+    return text;
+}
+
+// ---- what each program is
+
+struct Subject {
+    std::string name;
+    LaunchOptions options;
+    bool has_clock = false;
+    std::function<bool(const PtyTerminal&)> frame_complete;
+    std::function<void(PtyTerminal&)> quit;
+};
+
+void quit_menu(PtyTerminal& t) {
+    t.send_key(VTERM_KEY_ESCAPE);
+    t.wait_until([&] { return screen_has(t, "Return to DOS"); }, kWait);
+    t.send_text("Y");
+    t.wait_exit(kWait);
+}
+
+LaunchOptions in_directory(std::vector<std::string> argv, const fs::path& dir, const fs::path& bin) {
+    LaunchOptions o;
+    o.argv = std::move(argv);
+    o.working_directory = dir.string();
+    o.environment = {{"PATH", bin.string() + ":/usr/bin:/bin"}, {"DKVBAT", ""}, {"PC_SESSION", ""}};
+    return o;
+}
+
+Subject menu_subject(const std::string& name, const fs::path& program, const fs::path& dir, const fs::path& bin) {
+    return {name, in_directory({program.string()}, dir, bin), true,
+            [](const PtyTerminal& t) {
+                return row_of(t, item_text(kItems - 1)) >= 0 && clock_text(t).find(':') != std::string::npos;
+            },
+            quit_menu};
+}
+
+Subject peer_subject(const std::string& program) {
+    LaunchOptions o;
+    o.argv = {program, "--menu", "Choose one", "24", "60", std::to_string(kItems)};
+    for (int i = 0; i < kItems; ++i) {
+        o.argv.push_back(std::to_string(i + 1));
+        o.argv.push_back(item_text(i));
+    }
+    return {program + " --menu", o, false,
+            [](const PtyTerminal& t) { return row_of(t, item_text(kItems - 1)) >= 0; },
+            [](PtyTerminal& t) {
+                t.send_key(VTERM_KEY_ESCAPE);
+                t.wait_exit(kWait);
+            }};
+}
+
+// ---- the screen measurements
+
+struct Series {
+    std::vector<double> values;
+    double med() const { return median(values); }
+};
+
+struct Figures {
+    bool ran = false;
+    std::string note;
+    Series frame_ms, frame_bytes, frame_writes;
+    Series down_ms, down_bytes, down_writes;
+    double burst_ms = 0, burst_bytes = 0, burst_writes = 0;
+    double idle_cpu = 0, idle_wakeups = 0, idle_bytes = 0;
+    std::string memory;
+};
+
+bool first_frames(const Subject& s, int runs, Figures& f) {
+    for (int run = 0; run < runs; ++run) {
+        PtyTerminal t(s.options);
+        if (!t.wait_until([&] { return s.frame_complete(t); }, kWait)) {
+            f.note = "no complete frame:\n" + t.screen_text();
+            return false;
+        }
+        // The counters while every process of the first frame still runs.
+        const TreeSample at_frame = sample_tree(t.pid());
+        t.wait_quiet(kQuiet, kWait);
+        f.frame_ms.values.push_back(ms(t.last_output_time() - t.start_time()));
+        f.frame_bytes.values.push_back(static_cast<double>(t.bytes_received()));
+        f.frame_writes.values.push_back(static_cast<double>(at_frame.writes));
+        s.quit(t);
+    }
+    return true;
+}
+
+// Just after the clock has moved on, so that its next second does not fall
+// into a measurement of keys.
+void after_clock_tick(PtyTerminal& t, bool has_clock) {
+    if (!has_clock) return;
+    const std::string shown = clock_text(t);
+    t.wait_until([&] { return clock_text(t) != shown; }, Millis(1500));
+    t.wait_quiet(Millis(20), kWait);
+}
+
+bool down_keys(const Subject& s, PtyTerminal& t, Figures& f) {
+    for (int n = 1; n <= kDownKeys; ++n) {
+        after_clock_tick(t, s.has_clock);
+        const TreeSample before = sample_tree(t.pid());
+        t.mark();
+        const auto sent = Clock::now();
+        t.send_key(VTERM_KEY_DOWN);
+        if (!t.wait_until([&] { return bar_item(t) == n % kItems; }, kWait)) {
+            f.note = "the bar did not move to item " + std::to_string(n % kItems + 1) + ":\n" + t.screen_text();
+            return false;
+        }
+        const auto moved = t.last_output_time();
+        const auto bytes = t.bytes_since_mark();
+        t.wait_quiet(Millis(s.has_clock ? 60 : kQuiet.count()), kWait);
+        const TreeSample after = sample_tree(t.pid());
+        f.down_ms.values.push_back(ms(moved - sent));
+        // With the clock, only what arrived up to the bar's move counts.
+        f.down_bytes.values.push_back(static_cast<double>(s.has_clock ? bytes : t.bytes_since_mark()));
+        f.down_writes.values.push_back(static_cast<double>(after.writes - before.writes));
+    }
+    return true;
+}
+
+// 50 Down/Up pairs typed at once: the bar ends where it started.
+bool burst(const Subject& s, PtyTerminal& t, Figures& f) {
+    after_clock_tick(t, s.has_clock);
+    const int start = bar_item(t);
+    const TreeSample before = sample_tree(t.pid());
+    t.mark();
+    const auto sent = Clock::now();
+    for (int i = 0; i < kBurstPairs; ++i) {
+        t.send_key(VTERM_KEY_DOWN);
+        t.send_key(VTERM_KEY_UP);
+    }
+    t.wait_quiet(Millis(100), kWait);
+    if (bar_item(t) != start) {
+        f.note = "after the burst the bar is not on item " + std::to_string(start + 1) + ":\n" + t.screen_text();
+        return false;
+    }
+    const TreeSample after = sample_tree(t.pid());
+    f.burst_ms = ms(t.last_output_time() - sent);
+    f.burst_bytes = static_cast<double>(t.bytes_since_mark());
+    f.burst_writes = static_cast<double>(after.writes - before.writes);
+    return true;
+}
+
+void idle(PtyTerminal& t, int seconds, Figures& f) {
+    t.wait_quiet(kQuiet, kWait);
+    const TreeSample first = sample_tree(t.pid());
+    const auto begin = Clock::now();
+    const auto bytes_before = t.bytes_received();
+    const auto until = begin + std::chrono::seconds(seconds);
+    while (Clock::now() < until) t.pump(std::chrono::duration_cast<Millis>(until - Clock::now()) + Millis(1));
+    const TreeSample last = sample_tree(t.pid());
+    const double wall_s = std::chrono::duration<double>(Clock::now() - begin).count();
+    f.idle_cpu = 100.0 * (last.cpu_ns - first.cpu_ns) / (wall_s * 1e9);
+    f.idle_wakeups = static_cast<double>(last.wakeups - first.wakeups) / wall_s;
+    f.idle_bytes = static_cast<double>(t.bytes_received() - bytes_before) / wall_s;
+    f.memory = describe(tree_memory(t.pid()));
+}
+
+Figures measure(const Subject& s, const Settings& settings) {
+    Figures f;
+    if (!first_frames(s, settings.runs, f)) return f;
+    PtyTerminal t(s.options);
+    if (!t.wait_until([&] { return s.frame_complete(t) && bar_item(t) == 0; }, kWait)) {
+        f.note = "the bar is not on the first item:\n" + t.screen_text();
+        return f;
+    }
+    // The menu drops one key waiting when its list has been drawn; a user
+    // never types that fast, and the benchmark waits for the screen to settle.
+    t.wait_quiet(Millis(300), kWait);
+    if (!down_keys(s, t, f) || !burst(s, t, f)) return f;
+    idle(t, settings.idle_seconds, f);
+    s.quit(t);
+    f.ran = true;
+    return f;
+}
+
+// ---- round trips
+
+constexpr const char* kRoundTripTitle = "┤ ROUND TRIP ├";
+
+struct RoundTripSystem {
+    fs::path dir;
+    fs::path bin;
+    RoundTripSystem(std::int16_t kind, const char* program, const char* line) : bin(own_directory()) {
+        char pattern[] = "/tmp/menu_bench_trip.XXXXXX";
+        if (mkdtemp(pattern) != nullptr) dir = pattern;
+        // "Run It" runs the program; "Status" shows the system status
+        // screen, whose MEMORY FREE is the DOS arena's largest free block.
+        const menu_fixture::Entry entries[] = {{"Run It", kind, "C:\\usr\\bin", program, line},
+                                               {"Status", Information, "", "", ""}};
+        menu_fixture::write_menu_file(dir / "DORMEK.DAT", {"BENCH", " ROUND TRIP ", 3}, entries);
+    }
+    ~RoundTripSystem() {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+    RoundTripSystem(const RoundTripSystem&) = delete;
+    RoundTripSystem& operator=(const RoundTripSystem&) = delete;
+    LaunchOptions options() const { return in_directory({(bin / "dkv").string()}, dir, bin); }
+};
+
+// The menu is complete: the title and the clock are there.
+bool menu_complete(const PtyTerminal& t) {
+    return t.alternate_screen() && t.screen_text().find(kRoundTripTitle) != std::string::npos &&
+           clock_text(t).find(':') != std::string::npos;
+}
+
+// Until the menu is complete and the output has stopped; `frame_end` is
+// the last byte of the frame that completed it. Only what follows within a
+// few milliseconds still belongs to that frame (a large write may reach
+// the terminal in more than one read): the clock's next second, which may
+// come while the output is watched for stopping, does not.
+bool menu_shown(PtyTerminal& t, Clock::time_point* frame_end = nullptr) {
+    const bool shown = t.wait_until([&] { return menu_complete(t); }, kWait);
+    const Clock::time_point completed = t.last_output_time();
+    t.wait_quiet(Millis(5), Millis(5 * 4));
+    if (frame_end != nullptr) *frame_end = std::min(t.last_output_time(), completed + Millis(5 * 4));
+    t.wait_quiet(kQuiet, kWait);
+    return shown;
+}
+
+// R runs "Run It" until the menu is complete again: the time to the last
+// byte of the new frame. `settle` waits for the output to stop after each
+// (the figures); without it the next trip starts as soon as the menu is
+// complete (the soak).
+bool one_round_trip(PtyTerminal& t, bool settle, double* took = nullptr) {
+    const Clock::time_point start = Clock::now();
+    // A key that comes while the list is being drawn is dropped, as the
+    // menu does; sent again, it starts the trip.
+    bool left = false;
+    for (int attempt = 0; attempt < 4 && !left; ++attempt) {
+        t.send_text("R");
+        left = t.wait_until([&] { return !t.alternate_screen(); }, Millis(attempt < 3 ? 250 : kWait.count()));
+    }
+    if (!left) return false;
+    Clock::time_point frame_end = start;
+    if (settle) {
+        if (!menu_shown(t, &frame_end)) return false;
+    } else if (!t.wait_until([&] { return menu_complete(t); }, kWait)) {
+        return false;
+    }
+    if (took != nullptr) *took = ms(frame_end - start);
+    return true;
+}
+
+std::vector<double> round_trips(std::int16_t kind, int runs) {
+    RoundTripSystem r(kind, "true", "");
+    PtyTerminal t(r.options());
+    std::vector<double> times;
+    if (!menu_shown(t)) return times;
+    for (int i = 0; i < runs; ++i) {
+        double took = 0;
+        if (!one_round_trip(t, true, &took)) break;
+        times.push_back(took);
+    }
+    quit_menu(t);
+    return times;
+}
+
+// /usr/bin/true started and waited for, as a shell would.
+std::vector<double> true_alone(int runs) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execl("/usr/bin/true", "true", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        times.push_back(ms(Clock::now() - start));
+    }
+    return times;
+}
+
+struct Spread {
+    double min = 0, med = 0, max = 0;
+    std::size_t n = 0;
+};
+
+Spread spread(const std::vector<double>& v) {
+    if (v.empty()) return {};
+    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    return {*lo, median(v), *hi, v.size()};
+}
+
+void print_spread(const char* what, const Spread& s) {
+    if (s.n == 0) {
+        std::printf("  %-44s no run completed\n", what);
+        return;
+    }
+    std::printf("  %-44s %8.2f ms median (%.2f .. %.2f) of %zu\n", what, s.med, s.min, s.max, s.n);
+}
+
+// The tree while a Direct command (sleep) runs: the session's host (the
+// pty's child, started as dkv), the launcher, the command processor it
+// started, the command.
+void memory_during_direct() {
+    RoundTripSystem r(Direct, "sleep", "2");
+    PtyTerminal t(r.options());
+    if (!menu_shown(t)) {
+        std::printf("  resident memory: the menu did not show\n");
+        return;
+    }
+    t.send_text("R");
+    std::vector<pid_t> tree;
+    const bool found = t.wait_until(
+        [&] {
+            tree = process_tree(t.pid());
+            return std::any_of(tree.begin(), tree.end(), [](pid_t p) { return name_of(p) == "sleep"; });
+        },
+        kWait);
+    if (!found) {
+        std::printf("  resident memory: the Direct command was not seen running\n");
+        return;
+    }
+    std::printf("  while a Direct command runs:");
+    for (pid_t p : tree) {
+        const ProcessMemory m = memory_of(p);
+        std::printf("  %s %lld kB", m.name.c_str(), m.rss_kb);
+    }
+    std::printf("\n");
+    menu_shown(t);
+    quit_menu(t);
+}
+
+// ---- growth over many round trips
+
+struct Snapshot {
+    std::vector<ProcessMemory> tree;  // host, launcher, menu program
+    std::string memory_free;          // as the status screen shows it
+};
+
+std::string status_memory_free(PtyTerminal& t) {
+    t.send_text("S");
+    std::string value;
+    t.wait_until(
+        [&] {
+            const int row = row_of(t, "MEMORY FREE");
+            if (row < 0) return false;
+            const std::string line = t.row_text(row);
+            const auto at = line.find("MEMORY FREE");
+            std::string digits;
+            for (std::size_t i = at; i < line.size(); ++i)
+                if (line[i] >= '0' && line[i] <= '9') digits += line[i];
+                else if (!digits.empty()) break;
+            value = digits;
+            return !digits.empty();
+        },
+        kWait);
+    t.send_text(" ");
+    menu_shown(t);
+    return value;
+}
+
+Snapshot snapshot(PtyTerminal& t) {
+    Snapshot s;
+    s.memory_free = status_memory_free(t);
+    s.tree = tree_memory(t.pid());
+    return s;
+}
+
+void soak(int trips) {
+    RoundTripSystem r(Direct, "true", "");
+    PtyTerminal t(r.options());
+    if (!menu_shown(t)) {
+        std::printf("  soak: the menu did not show\n");
+        return;
+    }
+    const Snapshot before = snapshot(t);
+    int done = 0;
+    const auto start = Clock::now();
+    for (; done < trips; ++done)
+        if (!one_round_trip(t, false)) break;
+    menu_shown(t);
+    const double took_s = std::chrono::duration<double>(Clock::now() - start).count();
+    const Snapshot after = snapshot(t);
+    quit_menu(t);
+    std::printf("  %d Direct round trips in %.1f s (the next one sent as soon as the menu was complete)\n", done,
+                took_s);
+    std::printf("  %-14s %10s %10s %10s %10s\n", "process", "kB before", "kB after", "fds before", "fds after");
+    const std::size_t n = std::min(before.tree.size(), after.tree.size());
+    for (std::size_t i = 0; i < n; ++i)
+        std::printf("  %-14s %10lld %10lld %10d %10d\n", before.tree[i].name.c_str(), before.tree[i].rss_kb,
+                    after.tree[i].rss_kb, before.tree[i].open_files, after.tree[i].open_files);
+    std::printf("  MEMORY FREE on the status screen: %s before, %s after\n", before.memory_free.c_str(),
+                after.memory_free.c_str());
+}
+
+// ---- the report
+
+void print_row(const char* what, const char* format, const std::vector<std::optional<double>>& values) {
+    std::printf("  %-36s", what);
+    for (const auto& v : values) {
+        if (v) {
+            char cell[32];
+            std::snprintf(cell, sizeof cell, format, *v);
+            std::printf(" %14s", cell);
+        } else {
+            std::printf(" %14s", "-");
+        }
+    }
+    std::printf("\n");
+}
+
+void print_ratio(const char* aim, double value, double limit, const char* how) {
+    std::printf("  %-62s %8.2f  (%s)\n", aim, value / limit, how);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string program = default_menu_path();
-    int idle_seconds = 10;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--idle-seconds") == 0 && i + 1 < argc)
-            idle_seconds = std::max(1, std::atoi(argv[++i]));
-        else
-            program = argv[i];
+    Settings settings;
+    if (argc % 2 == 0) {  // options come in pairs; --help or a lone word
+        std::fprintf(argc == 2 && std::strcmp(argv[1], "--help") == 0 ? stdout : stderr,
+                     "usage: menu_bench [--runs N] [--idle-seconds N] [--round-trips N] [--soak N]\n");
+        return argc == 2 && std::strcmp(argv[1], "--help") == 0 ? 0 : 2;
     }
-    if (access(program.c_str(), X_OK) != 0) {
-        std::fprintf(stderr, "menu_bench: no menu program at %s (build the dormek_ovl target)\n", program.c_str());
-        return 1;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const int n = std::max(0, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--runs") == 0) settings.runs = std::max(1, n);
+        else if (std::strcmp(argv[i], "--idle-seconds") == 0) settings.idle_seconds = std::max(1, n);
+        else if (std::strcmp(argv[i], "--round-trips") == 0) settings.round_trips = std::max(1, n);
+        else if (std::strcmp(argv[i], "--soak") == 0) settings.soak = n;
+        else {
+            std::fprintf(stderr, "menu_bench: unknown option %s\n", argv[i]);
+            return 2;
+        }
+    }
+    const fs::path bin = own_directory();
+    for (const char* program : {"dkv", "dormek.ovl", "command.com"}) {
+        if (access((bin / program).c_str(), X_OK) != 0) {
+            std::fprintf(stderr, "menu_bench: no %s beside the benchmark (build the dkv, dormek_ovl and "
+                                 "command_com targets)\n", program);
+            return 1;
+        }
     }
     char pattern[] = "/tmp/menu_bench.XXXXXX";
     if (mkdtemp(pattern) == nullptr) {
         std::perror("menu_bench: mkdtemp");
         return 1;
     }
-    const std::filesystem::path dir = pattern;
-    write_menu_file(dir / "DORMEK.DAT");
+    const fs::path dir = pattern;
+    {
+        MenuFileHeader header = default_menu_header();
+        header.clock_mode = -1;  // 24-hour
+        header.blank_minutes = 0;
+        MenuRecord menu = default_main_menu(false);
+        menu.selection_count = kItems;
+        for (int i = 0; i < kItems; ++i) {
+            std::snprintf(menu.description[i], sizeof menu.description[i], "%s", item_text(i).c_str());
+            menu.kind[i] = Direct;
+            menu.prompt_command_line[i] = 0;
+        }
+        std::ofstream out(dir / "DORMEK.DAT", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(&header), sizeof header);
+        out.write(reinterpret_cast<const char*>(&menu), sizeof menu);
+    }
 
-    std::printf("menu benchmark: 15 selections in an 80x25 pty behind libvterm (TERM=xterm-256color)\n");
-    std::printf("aims: first frame under 20 ms, a bar move under 200 bytes, idle at most 20 wake-ups/s and under "
-                "0.5%% of one core\n");
-    const Figures menu = measure(menu_subject(program, dir), true, idle_seconds);
-    std::optional<Figures> dialog;
-    if (on_path("dialog"))
-        dialog = measure(dialog_subject(), false, idle_seconds);
-    else
-        std::printf("dialog is not installed (Debian package \"dialog\": apt-get install -y dialog); its column is "
-                    "skipped\n");
+    std::printf("menu benchmark: 15 items in an 80x25 pty behind libvterm (TERM=xterm-256color), the whole process "
+                "tree counted\n");
+    std::vector<Subject> subjects = {menu_subject("dkv", bin / "dkv", dir, bin),
+                                     menu_subject("dormek.ovl", bin / "dormek.ovl", dir, bin)};
+    for (const char* peer : {"dialog", "whiptail"}) {
+        if (on_path(peer))
+            subjects.push_back(peer_subject(peer));
+        else
+            std::printf("%s is not installed (Debian package \"%s\": apt-get install -y %s); its column is "
+                        "skipped\n",
+                        peer, peer, peer);
+    }
+    std::vector<Figures> figures;
+    for (const Subject& s : subjects) {
+        figures.push_back(measure(s, settings));
+        if (!figures.back().ran) std::printf("%s could not be measured: %s\n", s.name.c_str(), figures.back().note.c_str());
+    }
     std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
+    fs::remove_all(dir, ignored);
 
-    if (!menu.ran) {
-        std::fprintf(stderr, "menu_bench: dormek.ovl: %s\n", menu.note.c_str());
-        return 1;
-    }
-    if (dialog && !dialog->ran) {
-        std::printf("dialog --menu could not be measured: %s\n", dialog->note.c_str());
-        dialog.reset();
-    }
-    auto other = [&](double Figures::*field) -> std::optional<double> {
-        if (!dialog) return std::nullopt;
-        return (*dialog).*field;
+    auto column = [&](auto get) {
+        std::vector<std::optional<double>> out;
+        for (const Figures& f : figures) out.push_back(f.ran ? std::optional<double>(get(f)) : std::nullopt);
+        return out;
     };
-    std::printf("\n  %-34s %21s %21s\n", "", "dormek.ovl", dialog ? "dialog --menu" : "");
-    print_row("first complete frame, time", "ms", menu.frame_ms, other(&Figures::frame_ms));
-    print_row("first complete frame, bytes", "bytes", menu.frame_bytes, other(&Figures::frame_bytes));
-    print_row("one Down key, bytes", "bytes", menu.down_bytes, other(&Figures::down_bytes));
-    print_row("one Down key, latency", "ms", menu.down_ms, other(&Figures::down_ms));
-    print_row("idle, CPU", "% core", menu.idle_cpu, other(&Figures::idle_cpu));
-    print_row("idle, wake-ups", "per s", menu.idle_wakeups, other(&Figures::idle_wakeups));
-    print_row("idle, terminal output", "bytes/s", menu.idle_bytes, other(&Figures::idle_bytes));
-    std::printf("\n  medians of %d starts and %d Down keys; idle over %d s (the menu's clock running)\n", kStartRuns,
-                kDownKeys, idle_seconds);
+    std::printf("\n  %-36s", "");
+    for (const Subject& s : subjects) std::printf(" %14s", s.name.c_str());
+    std::printf("\n");
+    print_row("first complete frame, ms", "%.2f", column([](const Figures& f) { return f.frame_ms.med(); }));
+    print_row("first paint, bytes", "%.0f", column([](const Figures& f) { return f.frame_bytes.med(); }));
+    print_row("first paint, write() calls", "%.0f", column([](const Figures& f) { return f.frame_writes.med(); }));
+    print_row("one Down, ms", "%.2f", column([](const Figures& f) { return f.down_ms.med(); }));
+    print_row("one Down, bytes", "%.0f", column([](const Figures& f) { return f.down_bytes.med(); }));
+    print_row("one Down, write() calls", "%.0f", column([](const Figures& f) { return f.down_writes.med(); }));
+    print_row("50 Down/Up pairs at once, ms", "%.1f", column([](const Figures& f) { return f.burst_ms; }));
+    print_row("50 Down/Up pairs at once, bytes", "%.0f", column([](const Figures& f) { return f.burst_bytes; }));
+    print_row("50 Down/Up pairs, write() calls", "%.0f", column([](const Figures& f) { return f.burst_writes; }));
+    print_row("idle, wake-ups per s", "%.2f", column([](const Figures& f) { return f.idle_wakeups; }));
+    print_row("idle, CPU % of one core", "%.4f", column([](const Figures& f) { return f.idle_cpu; }));
+    print_row("idle, terminal bytes per s", "%.1f", column([](const Figures& f) { return f.idle_bytes; }));
+    std::printf("  medians of %d starts and %d Down keys; idle over %d s (the menu's clock running)\n", settings.runs,
+                kDownKeys, settings.idle_seconds);
+    std::printf("\n  resident memory at the idle menu:\n");
+    for (std::size_t i = 0; i < subjects.size(); ++i)
+        if (figures[i].ran) std::printf("    %-16s %s\n", subjects[i].name.c_str(), figures[i].memory.c_str());
+
+    std::printf("\n  round trips (R on a selection until the menu is complete again):\n");
+    const Spread alone = spread(true_alone(settings.round_trips));
+    const Spread direct = spread(round_trips(Direct, settings.round_trips));
+    const Spread batch = spread(round_trips(Batch, settings.round_trips));
+    print_spread("/usr/bin/true alone (fork, exec, wait)", alone);
+    print_spread("Direct round trip of /usr/bin/true", direct);
+    print_spread("Batch round trip of /usr/bin/true", batch);
+    memory_during_direct();
+    if (settings.soak > 0) {
+        std::printf("\n  growth over many round trips:\n");
+        soak(settings.soak);
+    }
+
+    std::printf("\n  the aims (a ratio of 1.00 or less meets the aim):\n");
+    const Figures& dkv = figures[0];
+    const Figures* dialog = nullptr;
+    for (std::size_t i = 0; i < subjects.size(); ++i)
+        if (subjects[i].name == "dialog --menu" && figures[i].ran) dialog = &figures[i];
+    if (dkv.ran && dialog != nullptr) {
+        print_ratio("first complete frame through dkv / dialog's", dkv.frame_ms.med(), dialog->frame_ms.med(),
+                    "medians");
+        print_ratio("bytes of the first paint / dialog's", dkv.frame_bytes.med(), dialog->frame_bytes.med(), "medians");
+    } else {
+        std::printf("  (dialog not measured: no ratios to it)\n");
+    }
+    if (dkv.ran) {
+        print_ratio("idle wake-ups of the whole tree / 1 a second", dkv.idle_wakeups, 1.0, "per second");
+        print_ratio("idle CPU of the whole tree / 0.01 % of one core", dkv.idle_cpu, 0.01, "percent");
+        print_ratio("write() calls for one Down / 1", dkv.down_writes.med(), 1.0, "median");
+    }
+    if (direct.n > 0 && alone.n > 0)
+        print_ratio("Direct round trip minus /usr/bin/true alone / 3 ms", direct.med - alone.med, 3.0, "medians");
+    if (batch.n > 0 && direct.n > 0)
+        print_ratio("slowest Batch round trip minus Direct's median / 5 ms", batch.max - direct.med, 5.0,
+                    "every Batch trip counts");
     return 0;
 }

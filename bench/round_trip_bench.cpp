@@ -80,9 +80,16 @@ struct Run {
     }
 };
 
-bool menu_shown(PtyTerminal& t) {
+// `frame_end`: the last byte of the frame that showed the menu, and what
+// followed within a few milliseconds (a large write may reach the terminal
+// in more than one read), but not the clock's next second, which may come
+// while the output is watched for stopping.
+bool menu_shown(PtyTerminal& t, Clock::time_point* frame_end = nullptr) {
     const bool shown = t.wait_until(
         [&] { return t.alternate_screen() && t.screen_text().find(kTitle) != std::string::npos; }, kWait);
+    const Clock::time_point completed = t.last_output_time();
+    t.wait_quiet(Millis(5), Millis(20));
+    if (frame_end != nullptr) *frame_end = std::min(t.last_output_time(), completed + Millis(20));
     t.wait_quiet(kQuiet, kWait);
     return shown;
 }
@@ -98,8 +105,9 @@ std::vector<double> round_trips(std::int16_t kind, int runs) {
         const Clock::time_point start = Clock::now();
         t.send_key(VTERM_KEY_ENTER);
         if (!t.wait_until([&] { return !t.alternate_screen(); }, kWait)) break;
-        if (!menu_shown(t)) break;
-        times.push_back(ms(t.last_output_time() - start));
+        Clock::time_point frame_end = start;
+        if (!menu_shown(t, &frame_end)) break;
+        times.push_back(ms(frame_end - start));
     }
     t.send_key(VTERM_KEY_ESCAPE);
     t.wait_until([&] { return t.screen_text().find("Return to DOS") != std::string::npos; }, kWait);

@@ -154,7 +154,7 @@ private:
 
 int main(int argc, char** argv) {
     if (shows_usage(argc, argv)) return 0;
-    pc::start_machine(argc, argv, pc::BackendKind::Console, command::run_session_commands);
+    pc::start_machine(pc::BackendKind::Console, command::run_session_commands);
     command::Processor processor;
     int status = 0;
     {

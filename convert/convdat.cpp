@@ -89,6 +89,6 @@ int read_options(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (const int status = read_options(argc, argv); status >= 0) return status;
-    pc::start_machine(argc, argv, pc::BackendKind::Console, command::run_session_commands);
+    pc::start_machine(pc::BackendKind::Console, command::run_session_commands);
     pc::exit_program(run_convdat(stdout, stderr));
 }

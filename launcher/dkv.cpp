@@ -118,9 +118,9 @@ Options read_options(int argc, char** argv) {
 int main(int argc, char** argv) {
     const Options options = read_options(argc, argv);
     if (options.end_now) return options.status;
-    // The session's first command is this program again with the same
-    // words, so its options are read the same way there.
-    pc::start_machine(argc, argv, pc::BackendKind::Console, command::run_session_commands);
+    // The session's first command is this program going on from here with
+    // the options already read (machine_session.cpp).
+    pc::start_machine(pc::BackendKind::Console, command::run_session_commands);
     std::vector<char*> arguments{argv[0]};
     arguments.insert(arguments.end(), argv + options.first_argument, argv + argc);
     const int count = static_cast<int>(arguments.size());

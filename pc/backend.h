@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace pc {
 
@@ -18,11 +19,23 @@ public:
 
     // A keyboard poll found the BIOS buffer empty: wait until the next timer
     // tick or until input arrives (terminal), or take the next script step.
-    // may_wait is false for the first empty poll after one that found a key
-    // (the end of a loop draining type-ahead): the program has not been seen
-    // waiting yet, so a real backend only looks for input and returns, and
-    // the screen drawn next is not held back by a tick.
+    // may_wait is false for the first empty polls after one that found a key
+    // (the end of a loop draining type-ahead, a flush of the keys): the
+    // program has not been seen waiting yet, so a real backend only looks for
+    // input and returns, and the screen drawn next is not held back by a tick.
     virtual void keyboard_idle(bool may_wait) = 0;
+
+    // The same, when the program has nothing to do until the tick count
+    // reaches `until_tick` (0 .. 1573039, past midnight when smaller than
+    // now), or with none until input comes: it is blocked in INT 16h
+    // function 00h, or it said so of its idle work (keyboard_idle_until in
+    // services.h). A real backend sleeps until then or until input arrives,
+    // never less than to the next tick, so that no answer can make it spin.
+    // The default is keyboard_idle(true): one tick, or one script step.
+    virtual void keyboard_wait(std::optional<std::uint32_t> until_tick) {
+        static_cast<void>(until_tick);
+        keyboard_idle(true);
+    }
 
     // The CPU waits for the next timer tick (a wait on the tick count).
     virtual void halt() = 0;

@@ -11,9 +11,11 @@
 #include <cerrno>
 #include <ctime>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "pc/bios_data_area.h"
 #include "pc/bios_keys.h"
@@ -49,16 +51,19 @@ public:
         if (fd_ > STDERR_FILENO) close(fd_);
     }
 
+    static constexpr std::uint64_t kUntilInput = UINT64_MAX;
+
     // Moves what is waiting at the terminal into the BIOS buffer, waiting
-    // up to the next timer tick when `may_wait`; false when there is no
-    // terminal (then there is no keyboard at all).
-    bool poll(bool may_wait) {
+    // up to `micros` for it (0: only what is there; kUntilInput: as long as
+    // it takes); false when there is no terminal (then there is no keyboard
+    // at all).
+    bool poll(std::uint64_t micros) {
         if (!enter()) return false;
+        const bool may_wait = micros != 0;
         pollfd fd{.fd = fd_, .events = POLLIN, .revents = 0};
-        const std::uint64_t micros = may_wait ? host_micros_until_next_tick() : 0;
         timespec timeout{.tv_sec = static_cast<time_t>(micros / 1'000'000),
                          .tv_nsec = static_cast<long>((micros % 1'000'000) * 1000)};
-        const int ready = ppoll(&fd, 1, &timeout, nullptr);
+        const int ready = ppoll(&fd, 1, micros == kUntilInput ? nullptr : &timeout, nullptr);
         if (ready <= 0) return true;
         // Only as many bytes as the BIOS buffer has room for: the rest of a
         // fast burst stays in the terminal's input for a later poll rather
@@ -127,7 +132,14 @@ public:
     // A poll for a key reads the terminal (RawKeyboard); without one it only
     // lets time pass, one tick at a time, without spinning.
     void keyboard_idle(bool may_wait) override {
-        if (!keyboard_.poll(may_wait) && may_wait) sleep_until_next_host_tick();
+        const std::uint64_t micros = may_wait ? host_micros_until_next_tick() : 0;
+        if (!keyboard_.poll(micros) && may_wait) sleep_until_next_host_tick();
+    }
+    // The launcher's "any key" sleeps until the key comes; the idle word of
+    // a program is taken as the terminal backend takes it.
+    void keyboard_wait(std::optional<std::uint32_t> until_tick) override {
+        const std::uint64_t micros = until_tick ? host_micros_until_tick(*until_tick) : RawKeyboard::kUntilInput;
+        if (!keyboard_.poll(micros)) sleep_until_next_host_tick();
     }
     void halt() override { sleep_until_next_host_tick(); }
     void poll_input() override {}

@@ -82,15 +82,20 @@ public:
         sigaction(SIGQUIT, &ignore, &old_quit_);
     }
     ~IgnoredBreaks() {
+        if (!restore_) return;
         sigaction(SIGINT, &old_int_, nullptr);
         sigaction(SIGQUIT, &old_quit_, nullptr);
     }
     IgnoredBreaks(const IgnoredBreaks&) = delete;
     IgnoredBreaks& operator=(const IgnoredBreaks&) = delete;
 
+    // A forked child sets its own dispositions (enter_forked_child).
+    void leave_to_child() { restore_ = false; }
+
 private:
     struct sigaction old_int_ {};
     struct sigaction old_quit_ {};
+    bool restore_ = true;
 };
 
 // ---- the terminal around the child ----------------------------------------
@@ -181,12 +186,18 @@ public:
         for (int s : {SIGTERM, SIGHUP}) sigaddset(&held, s);
         sigprocmask(SIG_BLOCK, &held, &old_);
     }
-    ~HeldTermination() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+    ~HeldTermination() {
+        if (restore_) sigprocmask(SIG_SETMASK, &old_, nullptr);
+    }
     HeldTermination(const HeldTermination&) = delete;
     HeldTermination& operator=(const HeldTermination&) = delete;
 
+    // A forked child sets its own mask (enter_forked_child).
+    void leave_to_child() { restore_ = false; }
+
 private:
     sigset_t old_{};
+    bool restore_ = true;
 };
 
 // Every signal back at its default in the child, whatever this process does
@@ -257,13 +268,78 @@ std::vector<std::string> command_tail_arguments(std::string_view tail) {
     return args;
 }
 
+namespace {
+
+// The host directory a child starts in: DOS's current directory.
+std::optional<std::string> child_directory(int& error) {
+    PathStatus status = PathStatus::Ok;
+    const std::optional<std::string> directory = dos_to_host_path(dos_getcwd(), &status);
+    if (!directory) {
+        error = error_for(status);
+        return std::nullopt;
+    }
+    if (status == PathStatus::NotReady) {
+        error = EIO;
+        return std::nullopt;
+    }
+    return directory;
+}
+
+// What every start shares around the call that makes the child: the
+// terminal handed over and the new DOS process before it; after it the wait,
+// the end of the DOS process and the terminal taken back.
+class ChildRun {
+public:
+    ChildRun() {
+        before_child();
+        parent_ = dos_current_process();
+        dos_start_process();
+    }
+    ChildRun(const ChildRun&) = delete;
+    ChildRun& operator=(const ChildRun&) = delete;
+
+    // pid -1: the child could not be made, for `error`.
+    ExecResult finish(pid_t pid, int error) {
+        const ExecResult result = pid > 0 ? wait_for(pid) : failed(error);
+        set_running_child(0);
+        // Asked to end while the child ran: it has gone, and so do we, without
+        // taking the terminal back.
+        if (termination_requested() != 0) end_by_requested_signal();
+        dos_end_process(parent_);
+        after_child();
+        return result;
+    }
+
+private:
+    std::uint16_t parent_ = 0;
+};
+
+// In a forked child, what posix_spawn does for a spawned one: the signals of
+// `defaults` at their defaults, then none blocked, and the directory
+// entered. The termination signals are still held here, so none reaches a
+// handler of the parent's in between.
+bool enter_forked_child(const sigset_t& defaults, const char* directory) {
+    struct sigaction by_default {};
+    by_default.sa_handler = SIG_DFL;
+    sigemptyset(&by_default.sa_mask);
+    // glibc refuses its own reserved signals: nothing to do for those.
+    for (int s = 1; s < NSIG; ++s)
+        if (sigismember(&defaults, s) == 1) sigaction(s, &by_default, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    return chdir(directory) == 0;
+}
+
+}  // namespace
+
 ExecResult dos_exec(std::string_view dos_program, std::span<const std::string> arguments) {
     PathStatus status = PathStatus::Ok;
     const std::optional<std::string> program = dos_to_host_path(dos_program, &status);
     if (!program) return failed(error_for(status));
-    const std::optional<std::string> directory = dos_to_host_path(dos_getcwd(), &status);
-    if (!directory) return failed(error_for(status));
-    if (status == PathStatus::NotReady) return failed(EIO);
+    int error = 0;
+    const std::optional<std::string> directory = child_directory(error);
+    if (!directory) return failed(error);
 
     // A host argument ends at its first NUL; cutting one short would hand the
     // program another argument than the one it was given, so it is refused.
@@ -289,9 +365,7 @@ ExecResult dos_exec(std::string_view dos_program, std::span<const std::string> a
     posix_spawnattr_setsigmask(setup.attributes(), &no_mask);
     posix_spawnattr_setflags(setup.attributes(), POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-    before_child();
-    const std::uint16_t parent = dos_current_process();
-    dos_start_process();
+    ChildRun run;
     pid_t pid = 0;
     int rc = 0;
     {
@@ -301,14 +375,33 @@ ExecResult dos_exec(std::string_view dos_program, std::span<const std::string> a
         rc = posix_spawn(&pid, program->c_str(), setup.actions(), setup.attributes(), argv.data(), environ);
         if (rc == 0) set_running_child(pid);
     }
-    const ExecResult result = rc == 0 ? wait_for(pid) : failed(rc);
-    set_running_child(0);
-    // Asked to end while the child ran: it has gone, and so do we, without
-    // taking the terminal back.
-    if (termination_requested() != 0) end_by_requested_signal();
-    dos_end_process(parent);
-    after_child();
-    return result;
+    return run.finish(rc == 0 ? pid : -1, rc);
+}
+
+std::optional<ExecResult> dos_exec_continuing() {
+    int error = 0;
+    const std::optional<std::string> directory = child_directory(error);
+    if (!directory) return failed(error);
+
+    IgnoredBreaks breaks;
+    const sigset_t defaults = child_default_signals();
+    ChildRun run;
+    pid_t pid = 0;
+    {
+        HeldTermination held;
+        pid = fork();
+        if (pid == 0) {
+            breaks.leave_to_child();
+            held.leave_to_child();
+            // The directory was there a moment ago; one gone since leaves the
+            // child nowhere to start, as a failed spawn would.
+            if (!enter_forked_child(defaults, directory->c_str())) _exit(127);
+            return std::nullopt;  // ChildRun's ending is the parent's
+        }
+        if (pid > 0) set_running_child(pid);
+        error = errno;
+    }
+    return run.finish(pid, error);
 }
 
 void int21_exec(Registers& regs) {

@@ -13,6 +13,7 @@
 // is dos_environment.cpp's.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -63,6 +64,15 @@ struct ExecResult {
 // brought up to date before the child starts. As DOS's EXEC does, the child
 // is a new DOS process for the memory arena (dos_memory.h) while it runs.
 ExecResult dos_exec(std::string_view dos_program, std::span<const std::string> arguments);
+
+// The same start for this program itself, without starting its file again:
+// the process forks, and the child goes on from the call as the new program
+// (the answer is empty there) while this process waits for it as dos_exec
+// waits (the answer is its ending). The child gets what a spawned one gets:
+// default signals but Ctrl-C as the INT 23h vector says, nothing blocked,
+// DOS's current directory, a DOS process of its own; what else of this
+// process it must not keep is the caller's to drop (machine_session.cpp).
+std::optional<ExecResult> dos_exec_continuing();
 
 // Runs a command line through the command processor, as DOS programs do:
 // the program COMSPEC names, or when COMSPEC is unset or names no file,

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -31,6 +32,7 @@ char drive_letter(int drive) { return static_cast<char>('A' + drive); }
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Case is folded for ASCII letters only: the host's names are bytes (UTF-8 on
 // most systems), and DOS code page 437 letters beyond ASCII have no agreed
@@ -110,9 +112,8 @@ bool same_directory(const Listing& l, const struct stat& st) {
            l.modified.tv_nsec == st.st_mtim.tv_nsec;
 }
 
-const std::vector<std::string>* names_in(const std::string& dir) {
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+// `st` is the directory's.
+const std::vector<std::string>* names_in(const std::string& dir, const struct stat& st) {
     for (const Listing& l : g_listings)
         if (same_directory(l, st)) return &l.names;
     DIR* d = ::opendir(dir.c_str());
@@ -128,13 +129,81 @@ const std::vector<std::string>* names_in(const std::string& dir) {
     return &g_listings.back().names;
 }
 
+// A name with at most this many ASCII letters has at most 2^n spellings
+// that differ only in case, few enough to ask for each one by name.
+constexpr int kMostLettersToProbe = 6;
+// ... and it is worth it in a directory of this size or more: reading a
+// directory of a thousand names (/usr/bin) costs the kernel far more than
+// 64 look-ups of names that are not there, while a small one is read at
+// once and then kept (names_in). Sizes are the host's: blocks of entries on
+// ext4, about 20 bytes a name on tmpfs.
+constexpr off_t kLeastDirectoryToProbe = 16 * 1024;
+
+// The spellings of `part` that differ from it only in the case of its
+// ASCII letters that exist in `dir`, by asking for each; none when it has
+// too many letters to try.
+std::optional<std::vector<std::string>> probed_spellings(const std::string& dir, const std::string& part) {
+    std::vector<std::size_t> letters;
+    for (std::size_t i = 0; i < part.size(); ++i)
+        if (is_ascii_letter(part[i])) letters.push_back(i);
+    if (letters.size() > kMostLettersToProbe) return std::nullopt;
+    std::vector<std::string> found;
+    std::string spelling = part;
+    for (unsigned mask = 0; mask < (1u << letters.size()); ++mask) {
+        for (std::size_t bit = 0; bit < letters.size(); ++bit) {
+            const char c = part[letters[bit]];
+            const char lower = ascii_lower(c);
+            spelling[letters[bit]] = (mask >> bit & 1) ? static_cast<char>(lower - 'a' + 'A') : lower;
+        }
+        struct stat st {};
+        if (::lstat(host_child(dir, spelling).c_str(), &st) == 0) found.push_back(spelling);
+    }
+    return found;
+}
+
+// What the look-ups found for a name in a directory, kept as listings are
+// (and for the same reason: /bin is /usr/bin through a link).
+struct Probe {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    std::string part;
+    std::optional<std::string> entry;
+};
+constexpr std::size_t kProbesKept = 16;
+std::vector<Probe> g_probes;
+
+// The entry found by asking for each spelling (none when none exists), or
+// nothing at all when the part has too many letters for that.
+std::optional<std::optional<std::string>> probed_entry(const std::string& dir, const struct stat& st,
+                                                       const std::string& part) {
+    for (const Probe& p : g_probes)
+        if (p.device == st.st_dev && p.inode == st.st_ino && p.modified.tv_sec == st.st_mtim.tv_sec &&
+            p.modified.tv_nsec == st.st_mtim.tv_nsec && p.part == part)
+            return p.entry;
+    const auto spellings = probed_spellings(dir, part);
+    if (!spellings) return std::nullopt;
+    std::optional<std::string> entry;
+    if (!spellings->empty()) entry = *std::min_element(spellings->begin(), spellings->end());
+    if (g_probes.size() >= kProbesKept) g_probes.erase(g_probes.begin());
+    g_probes.push_back({st.st_dev, st.st_ino, st.st_mtim, part, entry});
+    return entry;
+}
+
 // The entry of `dir` that a DOS name part means: the exact name when it
 // exists, else the smallest (byte order) name equal to it ignoring case, so
 // the choice does not depend on the order the host lists a directory in.
+// The other spellings are looked for by name in a large directory when the
+// part has few letters, else among the directory's names; both find the
+// same entries (the look-ups also in a directory that may be searched but
+// not read).
 std::optional<std::string> match_entry(const std::string& dir, const std::string& part) {
     struct stat st {};
     if (::lstat(host_child(dir, part).c_str(), &st) == 0) return part;
-    const std::vector<std::string>* names = names_in(dir);
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    if (st.st_size >= kLeastDirectoryToProbe)
+        if (auto probed = probed_entry(dir, st, part)) return *probed;
+    const std::vector<std::string>* names = names_in(dir, st);
     if (names == nullptr) return std::nullopt;
     std::optional<std::string> best;
     for (const std::string& name : *names)

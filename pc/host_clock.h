@@ -15,6 +15,13 @@ std::uint32_t host_ticks_since_midnight();
 // Microseconds from now until just past the next tick boundary.
 std::uint64_t host_micros_until_next_tick();
 
+// Microseconds from now until just past the boundary at which the count
+// becomes `tick` (0 .. 1573039; a smaller count than now's is after
+// midnight), and never less than until the next tick: a count that has
+// come already, or more than half a day away (one that went by while the
+// caller worked), waits one tick.
+std::uint64_t host_micros_until_tick(std::uint32_t tick);
+
 // Sleeps until just past the next tick boundary (signals do not cut it short).
 void sleep_until_next_host_tick();
 

@@ -60,7 +60,11 @@ std::optional<std::uint64_t> process_start_time(pid_t pid) { return stat_field(p
 
 bool is_self_or_ancestor(pid_t pid) {
     if (pid <= 0) return false;
-    pid_t p = getpid();
+    if (pid == getpid()) return true;
+    // This process's parent without reading /proc: each program of a
+    // session asks this as it starts, and the host is mostly one or two
+    // steps up.
+    pid_t p = getppid();
     // The chain up to init is short; the bound only guards against a /proc
     // that answers in a circle.
     for (int depth = 0; depth < 4096 && p > 0; ++depth) {

@@ -96,4 +96,9 @@ void reset_termination_state() {
     g_signals.cleaned = 0;
 }
 
+void forget_signal_cleanups() {
+    g_signals.cleanup_count = 0;
+    reset_termination_state();
+}
+
 }  // namespace pc

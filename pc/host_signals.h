@@ -50,4 +50,8 @@ inline constexpr std::chrono::milliseconds kChildGraceTime{2000};
 // Forgets the request and the child, for tests.
 void reset_termination_state();
 
+// Forgets the clean-ups and the request: a forked child that goes on as
+// another program undoes nothing of its parent's (machine_session.cpp).
+void forget_signal_cleanups();
+
 }  // namespace pc

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,8 +128,8 @@ void create_session_file() {
     g_session_file = path;
 }
 
-// This program's own file, as the host knows it: the session's first
-// command is the same file, not one found again along PATH.
+// This program's own file, as the host knows it: command.com is looked for
+// beside it.
 std::string own_file() {
     std::array<char, 4096> buffer{};
     const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
@@ -147,19 +148,23 @@ void set_comspec(const std::string& own) {
     if (!dos_path.empty()) dos_setenv("COMSPEC", dos_path);
 }
 
-[[noreturn]] void run_session(int argc, char** argv, SessionCommands next_commands) {
-    const std::string own = own_file();
-    set_comspec(own);
-    std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-    std::string program = host_to_dos_path(own);
-    if (program.empty()) program = own;
-    const ExecResult first = dos_exec(program, arguments);
-    int status = first.status;
-    if (!first.started()) {
-        std::fprintf(stderr, "cannot start %s: %s\n", own.c_str(), std::strerror(first.error));
-        status = 1;
-    }
+// The child of the fork below, which goes on as the session's first
+// program: it keeps nothing of the host's own (the session file to remove,
+// the terminal modes to put back, the clean-ups of its signals) and starts as
+// a program that has just joined the session.
+void become_first_program(BackendKind kind, const MachineProfile& profile) {
+    g_unlink_path[0] = '\0';
+    if (g_host_tty >= 0) close(g_host_tty);
+    g_host_tty = -1;
+    g_have_host_modes = false;
+    forget_signal_cleanups();
+    install_termination_handlers(false);
+    attach_backend(kind, profile);
+}
+
+// Ends the host once the first command and the lines after it are done.
+[[noreturn]] void end_session(int first_status, SessionCommands next_commands) {
+    int status = first_status;
     if (next_commands != nullptr) status = next_commands(status);
     std::fflush(nullptr);
     shutdown();
@@ -167,9 +172,31 @@ void set_comspec(const std::string& own) {
     std::exit(status & 0xFF);
 }
 
+// The session's first command is this program with the words it was given.
+// It is not started from its file again: the host forks and the child goes
+// on from here, where the program would be after joining the session, so the
+// first command costs no second start of the same file (loading it, the C
+// library's start, the session file's checks), and it is this very
+// program, not one looked up along PATH. Returns in the child only.
+void run_first_command(BackendKind kind, const MachineProfile& profile, SessionCommands next_commands) {
+    const std::string own = own_file();
+    set_comspec(own);
+    const std::optional<ExecResult> first = dos_exec_continuing();
+    if (!first) {
+        become_first_program(kind, profile);
+        return;
+    }
+    int status = first->status;
+    if (!first->started()) {
+        std::fprintf(stderr, "cannot start %s: %s\n", own.c_str(), std::strerror(first->error));
+        status = 1;
+    }
+    end_session(status, next_commands);
+}
+
 }  // namespace
 
-void start_machine(int argc, char** argv, BackendKind kind, SessionCommands next_commands) {
+void start_machine(BackendKind kind, SessionCommands next_commands) {
     if (const char* path = std::getenv(kSessionVariable); path != nullptr && path[0] != '\0') {
         MachineProfile profile;
         if (map_existing_session(path, profile)) {
@@ -188,7 +215,7 @@ void start_machine(int argc, char** argv, BackendKind kind, SessionCommands next
     // console backend, whatever kind of program the user started.
     boot_mapped(profile, make_console_backend());
     if (setenv(kSessionVariable, g_session_file.c_str(), 1) != 0) fail("environment");
-    run_session(argc, argv, next_commands);
+    run_first_command(kind, profile, next_commands);
 }
 
 }  // namespace pc

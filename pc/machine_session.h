@@ -31,12 +31,14 @@ using SessionCommands = int (*)(int first_status);
 // The entry of every program of ours. Inside a session (PC_SESSION names a
 // live session file) it maps that memory, installs the backend and returns:
 // the program then runs as it would on a PC that other programs used before
-// it. Outside one it never returns: it creates the session (an owner-only
-// file in $XDG_RUNTIME_DIR, else /tmp), boots the machine, sets PC_SESSION
-// and COMSPEC (the command.com beside this program's file), runs this same
-// program file (/proc/self/exe, not looked up again) with argv[1..] as the
-// first command, then next_commands, removes the file and exits with the
-// last status.
-void start_machine(int argc, char** argv, BackendKind kind, SessionCommands next_commands);
+// it. Outside one it creates the session (an owner-only file in
+// $XDG_RUNTIME_DIR, else /tmp), boots the machine and sets PC_SESSION and
+// COMSPEC (the command.com beside this program's file); then the process
+// forks. The child returns, as the session's first command: this same
+// program with the words it was started with, joined to the session. The
+// parent is the session's host and never returns: it waits for that
+// command, runs next_commands, removes the file and exits with the last
+// status.
+void start_machine(BackendKind kind, SessionCommands next_commands);
 
 }  // namespace pc

@@ -2,6 +2,7 @@
 #include "pc/screen_view.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "pc/bios_data_area.h"
 #include "pc/cp437.h"
@@ -24,6 +25,17 @@ std::uint16_t video_segment() {
 }
 
 int screen_columns() { return read_word(bda::kSegment, bda::kColumns) == 40 ? 40 : 80; }
+
+int read_visible_page(ScreenBytes& out) {
+    constexpr int kVideoWindow = 0x8000;  // text pages wrap inside 32 KiB of video memory
+    const int bytes = kScreenRows * screen_columns() * 2;
+    const std::uint8_t* video = memory_base() + linear(video_segment(), 0);
+    const int start = read_word(bda::kSegment, bda::kRegenStart) & (kVideoWindow - 1);
+    const int first = std::min(bytes, kVideoWindow - start);
+    std::memcpy(out.data(), video + start, static_cast<std::size_t>(first));
+    std::memcpy(out.data() + first, video, static_cast<std::size_t>(bytes - first));
+    return bytes;
+}
 
 std::uint8_t screen_char(int row, int column) { return read_linear(cell_address(row, column)); }
 

@@ -4,6 +4,7 @@
 // regen offset.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -13,6 +14,14 @@ inline constexpr int kScreenRows = 25;
 
 std::uint16_t video_segment();
 int screen_columns();
+
+// The visible page as it is now, character and attribute bytes of rows 0-24
+// one after the other: 25 x screen_columns() cells from the BIOS regen
+// start, wrapping inside the 32 KiB video window as the CRT controller does.
+// Returns how many bytes of `out` it filled.
+inline constexpr int kMaxScreenBytes = kScreenRows * 80 * 2;
+using ScreenBytes = std::array<std::uint8_t, kMaxScreenBytes>;
+int read_visible_page(ScreenBytes& out);
 
 std::uint8_t screen_char(int row, int column);
 std::uint8_t screen_attribute(int row, int column);
@@ -30,5 +39,8 @@ struct ShownCursor {
     bool visible = false;
 };
 ShownCursor shown_cursor();
+inline bool operator==(const ShownCursor& a, const ShownCursor& b) {
+    return a.row == b.row && a.column == b.column && a.visible == b.visible;
+}
 
 }  // namespace pc

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "pc/cpu.h"
 #include "pc/machine_profile.h"
@@ -47,6 +48,15 @@ bool keyboard_push(std::uint8_t scan_code, std::uint8_t character);
 int keyboard_count();
 // Forgets how the last poll went; at boot.
 void reset_keyboard_polls();
+// What a program that waits for a key in a loop (function 01h, its own idle
+// work between the polls) says of that work: nothing it shows changes
+// before the tick count reaches `tick`, or, without one, before a key or the
+// mouse comes. The next poll that finds no key may then sleep that long
+// instead of one tick (Backend::keyboard_wait). The screen is brought up to
+// date now; the word holds for the next INT 16h call only, and not at all
+// when the screen changed before it (the program drew something after
+// all). A PC polls on without pause, so nothing the program sees changes.
+void keyboard_idle_until(std::optional<std::uint32_t> tick);
 
 // The mouse driver (int33_mouse.cpp). Motion is in mickeys (8 per text cell
 // in each direction); buttons are 0 left, 1 right, 2 middle.

@@ -17,6 +17,7 @@
 #include "pc/host_clock.h"
 
 #include "pc/terminal_colours.h"
+#include "pc/terminal_frame.h"
 #include "pc/terminal_glyphs.h"
 #include "pc/terminal_keys.h"
 
@@ -57,12 +58,9 @@ constexpr int kEscDelayMs = 25;
 // bell at most once in this many ticks.
 constexpr std::uint32_t kBellSpacingTicks = 3;
 
-constexpr int kVideoWindow = 0x8000;  // text pages wrap inside 32 KiB of video memory
-constexpr int kMaxScreenBytes = kScreenRows * 80 * 2;
-
 // What the terminal shows, to diff video memory against.
 struct ShownScreen {
-    std::array<std::uint8_t, kMaxScreenBytes> cells{};
+    ScreenBytes cells{};
     int width = 0;  // columns per row: 80, or 40 in the 40-column modes
     int cursor_row = -1, cursor_column = -1;
     bool cursor_shown = false;
@@ -99,6 +97,10 @@ struct TerminalState {
     bool repaint_whole = true;  // what the terminal shows is not known (start, resize): clear and draw all
     int cursor_setting = -1;    // last curs_set value, -1 before the first
     bool bell_rang = false;
+    // A sleep has just ended with nothing to read: the poll that follows it
+    // need not ask the terminal again (input that comes after that ends the
+    // next sleep at once and is read then).
+    bool input_known_empty = false;
     std::uint32_t bell_tick = 0;
 
     termios original_modes{};
@@ -226,11 +228,14 @@ void reclaim_after_child() {
     g_term.released_for_child = false;
     reset_prog_mode();
     g_term.taken = true;
+    // The keypad, the mouse and the repainted screen in one write.
+    const TerminalFrame frame(g_term.output_fd);
     keypad(stdscr, TRUE);
     g_term.repaint_whole = true;
     g_term.cursor_setting = -1;
     g_term.mouse_cell_known = false;
     g_term.typed = TypedBytes{};  // the child read the terminal meanwhile
+    g_term.input_known_empty = false;
     // The update resumes ncurses's own terminal state (the alternate screen
     // and its mouse mode); any-motion tracking goes on after it.
     start_mouse(g_term.mouse_wanted);
@@ -244,7 +249,10 @@ void reclaim_after_child() {
 void give_back_on_signal() {
     if (!g_taken_for_signals) return;
     g_taken_for_signals = 0;
-    [[maybe_unused]] const ssize_t written = write(g_term.output_fd, g_term.restore_bytes.data(), g_term.restore_length);
+    // Half a frame kept is never sent: the restore bytes go alone, at once.
+    drop_terminal_frame();
+    [[maybe_unused]] const ssize_t written =
+        write_to_terminal_now(g_term.output_fd, g_term.restore_bytes.data(), g_term.restore_length);
     if (g_term.have_original_modes) tcsetattr(g_term.input_fd, TCSANOW, &g_term.original_modes);
 }
 
@@ -309,18 +317,6 @@ void start_colours() {
 
 // --- Drawing ----------------------------------------------------------------
 
-// The visible page as it is now: 25 rows of `width` cells from the BIOS
-// regen start, wrapping inside the video window as the CRT controller does.
-int read_visible_page(std::array<std::uint8_t, kMaxScreenBytes>& out, int width) {
-    const int bytes = kScreenRows * width * 2;
-    const std::uint8_t* video = memory_base() + linear(video_segment(), 0);
-    const int start = read_word(bda::kSegment, bda::kRegenStart) & (kVideoWindow - 1);
-    const int first = std::min(bytes, kVideoWindow - start);
-    std::memcpy(out.data(), video + start, static_cast<std::size_t>(first));
-    std::memcpy(out.data() + first, video, static_cast<std::size_t>(bytes - first));
-    return bytes;
-}
-
 // wctob answers for the locale's own character set: one byte or none.
 bool locale_encodes(char32_t c) { return std::wctob(static_cast<wint_t>(c)) != EOF; }
 
@@ -352,9 +348,9 @@ void set_cursor_visibility(int setting) {
 
 void present_screen() {
     if (!g_term.taken) return;  // handed back (a child has the terminal)
-    static std::array<std::uint8_t, kMaxScreenBytes> now;
+    static ScreenBytes now;
     const int width = screen_columns();
-    const int bytes = read_visible_page(now, width);
+    const int bytes = read_visible_page(now);
     const ShownCursor cursor = shown_cursor();
     ShownScreen& shown = g_term.shown;
     const bool whole = g_term.repaint_whole || shown.width != width;
@@ -363,6 +359,9 @@ void present_screen() {
     if (!whole && cursor_same && std::memcmp(now.data(), shown.cells.data(), static_cast<std::size_t>(bytes)) == 0)
         return;
 
+    // Everything the update sends, ncurses's and ours, goes to the terminal
+    // in one write (terminal_frame.h).
+    const TerminalFrame frame(g_term.output_fd);
     if (whole) {
         werase(stdscr);
         if (g_term.repaint_whole) clearok(curscr, TRUE);
@@ -458,6 +457,10 @@ void take_key_code(int code) {
 // program as some other key.
 int drain_input() {
     if (!g_term.taken) return 0;
+    if (g_term.input_known_empty) {
+        g_term.input_known_empty = false;
+        return 0;
+    }
     int inputs = 0;
     int refused = 0;
     for (;;) {
@@ -487,12 +490,14 @@ int drain_input() {
     std::exit(128 + SIGHUP);
 }
 
-void wait_for_input_or_tick() {
+// Sleeps until input arrives or `micros` have passed (none: until input).
+void wait_for_input(std::optional<std::uint64_t> micros) {
     pollfd fd{.fd = g_term.input_fd, .events = POLLIN, .revents = 0};
-    const timespec timeout = as_timespec(host_micros_until_next_tick());
-    const int ready = ppoll(&fd, 1, &timeout, nullptr);
+    const timespec timeout = as_timespec(micros.value_or(0));
+    const int ready = ppoll(&fd, 1, micros ? &timeout : nullptr, nullptr);
     if (ready <= 0) {
         if (ready < 0 && errno == EINTR) drain_input();  // a resize, most likely
+        g_term.input_known_empty = ready == 0;
         return;
     }
     const int inputs = drain_input();
@@ -511,9 +516,18 @@ public:
     void present() override { present_screen(); }
     void keyboard_idle(bool may_wait) override {
         if (may_wait)
-            wait_for_input_or_tick();
+            wait_for_input(host_micros_until_next_tick());
         else
             drain_input();
+    }
+    // What wakes the idle program: input, or the tick count it named. A
+    // menu whose clock shows seconds sleeps about a second at a time, one
+    // that shows nothing timed until a key or the mouse comes.
+    void keyboard_wait(std::optional<std::uint32_t> until_tick) override {
+        if (until_tick)
+            wait_for_input(host_micros_until_tick(*until_tick));
+        else
+            wait_for_input(std::nullopt);
     }
     void halt() override { sleep_until_next_host_tick(); }
     void poll_input() override { drain_input(); }
@@ -591,6 +605,9 @@ MachineProfile take_terminal() {
         terminal_unusable(why);
     }
     g_term.taken = true;
+    // What ncurses and we send to set the terminal up goes in one write, at
+    // the end of start_drawing.
+    begin_terminal_frame(g_term.output_fd);
     static bool exit_hook = false;
     if (!exit_hook) std::atexit(give_back_at_exit);
     exit_hook = true;
@@ -626,6 +643,7 @@ void start_drawing(const MachineProfile& profile) {
     start_mouse(profile.mouse_present);
     prepare_restore_bytes();
     g_taken_for_signals = 1;
+    end_terminal_frame();  // begun by take_terminal
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "pc/dos_exec.h"
 #include "pc/dos_filesystem.h"
 #include "pc/machine_memory.h"
+#include "pc/services.h"
 
 ClockState clock_state{};
 
@@ -108,13 +109,44 @@ void reset_clock_state() {
     random_seed = kFirstSeed;
 }
 
+namespace {
+
+std::uint32_t bios_ticks() { return pc::read_dword(pc::bda::kSegment, pc::bda::kTickCount); }
+
+// The second show_clock takes from a tick count.
+int clock_second(std::uint32_t ticks) {
+    const std::uint32_t rest = ticks % kTicksPerHour % kTicksPerMinute;
+    return static_cast<int>(rest * 100 / kTicksPerHundredSeconds);
+}
+
+// The next tick count at which that second is another: 17 to 19 ticks on,
+// less at a minute's end.
+std::uint32_t next_clock_second(std::uint32_t ticks) {
+    const int second = clock_second(ticks);
+    std::uint32_t next = ticks;
+    do next = (next + 1) % pc::bda::kTicksPerDay;
+    while (clock_second(next) == second && next != ticks);
+    return next;
+}
+
+// The word to the BIOS about a key-waiting loop whose idle work goes by the
+// clock's seconds (the clock, the blanker's count, the box's moves): until
+// the next second nothing changes, so the poll may sleep until then. Said
+// only when the clock is drawn for the tick count now; otherwise the next
+// pass draws at once and the poll must not hold it back.
+void idle_until_next_clock_second() {
+    const std::uint32_t ticks = bios_ticks();
+    if (clock_state.redraw != 0 || clock_second(ticks) != clock_state.last_second) return;
+    pc::keyboard_idle_until(next_clock_second(ticks));
+}
+
+}  // namespace
+
 int show_clock(int row, int column, int colour, int form) {
-    const std::uint32_t ticks = pc::read_dword(pc::bda::kSegment, pc::bda::kTickCount);
+    const std::uint32_t ticks = bios_ticks();
     int hour = static_cast<int>(ticks / kTicksPerHour);
-    std::uint32_t rest = ticks % kTicksPerHour;
-    int minute = static_cast<int>(rest / kTicksPerMinute);
-    rest %= kTicksPerMinute;
-    const int second = static_cast<int>(rest * 100 / kTicksPerHundredSeconds);
+    int minute = static_cast<int>(ticks % kTicksPerHour / kTicksPerMinute);
+    const int second = clock_second(ticks);
     if (minute >= 60) {
         minute -= 60;
         ++hour;
@@ -175,11 +207,16 @@ void blank_screen() {
     // the type-ahead; mouse motion does not.
     while (get_answer_key(code) == -1) {
         if (show_clock(box.row + kBoxClockRow, box.column + kBoxClockColumn, colours.prompt_colour,
-                       settings.clock_mode) != -1)
+                       settings.clock_mode) != -1) {
+            idle_until_next_clock_second();
             continue;
+        }
         const bool jump = moves > kMovesBeforeJump;
         ++moves;
-        if (!jump) continue;
+        if (!jump) {
+            idle_until_next_clock_second();
+            continue;
+        }
         close_box(box);
         // Two draws: the row first, then the column.
         const int row = next_random() & kRowMask;
@@ -194,7 +231,9 @@ void blank_screen() {
     flush_keys();
 }
 
-void key_wait_idle(int& idle_seconds, int row, int column) {
+namespace {
+
+void key_wait_pass(int& idle_seconds, int row, int column) {
     if (show_clock(row, column, colours.title_colour, settings.clock_mode) != -1) return;
     if (settings.blank_minutes <= 0) return;
     const bool due = idle_seconds > 60 * settings.blank_minutes;
@@ -205,6 +244,18 @@ void key_wait_idle(int& idle_seconds, int row, int column) {
     idle_seconds = 0;
     set_border_colour(colours.screen_border_colour);
     cursor_off();
+}
+
+}  // namespace
+
+void key_wait_idle(int& idle_seconds, int row, int column) {
+    key_wait_pass(idle_seconds, row, column);
+    // The pass's work goes by the clock's seconds; with no clock shown and
+    // no blanking there is none, and only a key or the mouse wakes the loop.
+    if (settings.clock_mode == kClockFormNone && settings.blank_minutes <= 0)
+        pc::keyboard_idle_until(std::nullopt);
+    else
+        idle_until_next_clock_second();
 }
 
 namespace {

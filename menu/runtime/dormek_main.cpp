@@ -117,7 +117,7 @@ Options read_options(int argc, char** argv) {
 int main(int argc, char** argv) {
     const Options options = read_options(argc, argv);
     if (options.end_now) return options.status;
-    pc::start_machine(argc, argv, pc::BackendKind::Terminal, command::run_session_commands);
+    pc::start_machine(pc::BackendKind::Terminal, command::run_session_commands);
     // "--" is the only word the options may have taken.
     std::vector<char*> arguments{argv[0]};
     arguments.insert(arguments.end(), argv + options.first_argument, argv + argc);

@@ -6,6 +6,7 @@
 
 #include "menu/screen/video.h"
 #include "pc/cpu.h"
+#include "pc/services.h"
 
 std::int16_t help_context = 0;
 std::int16_t help_topic = 0;
@@ -78,7 +79,10 @@ int get_answer_key(std::uint16_t& code) {
     }
 }
 
-void idle_hook() {}
+// Nothing runs while a field is edited: the wait is for the key alone.
+void idle_hook() { idle_until_input(); }
+
+void idle_until_input() { pc::keyboard_idle_until(std::nullopt); }
 
 namespace {
 

@@ -69,6 +69,10 @@ bool detect_mouse();
 int read_mouse();
 int field_key();
 void idle_hook();
+// Said on each pass of a loop that polls for a key and has nothing else to
+// do meanwhile: its next poll may sleep until a key or the mouse comes
+// (pc::keyboard_idle_until), where it would otherwise wake at every tick.
+void idle_until_input();
 void sound_tone(int frequency, int ticks);
 void speaker_set(std::uint16_t divisor);
 void error_beep();

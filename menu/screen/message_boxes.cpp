@@ -58,8 +58,7 @@ int open_centred_box(const char* title, const char* text, CentredBox& box) {
 // Any key, or a mouse button; polls until one comes.
 std::uint16_t wait_answer_key() {
     std::uint16_t code = 0;
-    while (get_answer_key(code) == -1) {
-    }
+    while (get_answer_key(code) == -1) idle_until_input();
     return code;
 }
 
@@ -70,6 +69,7 @@ int yes_no_answer() {
     while (answer != 'Y' && answer != 'N') {
         std::uint16_t code = 0;
         const int kind = get_answer_key(code);
+        if (kind == -1) idle_until_input();
         if (kind != 0) {
             answer = 0;
             continue;

@@ -67,8 +67,7 @@ struct Key {
 
 Key wait_for_key() {
     Key k;
-    while ((k.kind = get_key(k.code)) == -1) {
-    }
+    while ((k.kind = get_key(k.code)) == -1) idle_until_input();
     return k;
 }
 

@@ -257,7 +257,6 @@ void system_status() {
 
     // A character key or a mouse button; extended keys are read and ignored.
     std::uint16_t code = 0;
-    while (get_answer_key(code) != 0) {
-    }
+    while (get_answer_key(code) != 0) idle_until_input();
     close_window(top - 1, left - 1, top + height, left + width, handle);
 }

@@ -105,6 +105,42 @@ TEST_F(DosFiles, ANameAddedOrRemovedIsSeenAtTheNextLookup) {
     EXPECT_EQ(resolve_dos_path("D:\\DATA\\LATER2.TXT").dos, "D:\\Data\\Later2.txt");
 }
 
+// In a large directory (a /usr/bin) a name with few letters is found by
+// asking for each spelling rather than by reading the directory: the same
+// entries match, the smallest in byte order wins, and a name added or
+// removed is seen at the next lookup. Long names there are still matched
+// among the directory's names.
+TEST_F(DosFiles, ALargeDirectoryMatchesAsASmallOneDoes) {
+    tree.dir("Big");
+    struct stat st {};
+    for (int i = 0; i < 4000; ++i) {
+        tree.file("Big/filler-entry-with-a-long-name-" + std::to_string(i), "");
+        if (i % 100 == 99 && ::stat(tree.path("Big").c_str(), &st) == 0 && st.st_size >= 32 * 1024) break;
+    }
+    ASSERT_EQ(::stat(tree.path("Big").c_str(), &st), 0);
+    ASSERT_GE(st.st_size, 16 * 1024) << "the directory is not large on this file system";
+    tree.file("Big/Run.Bat", "r");
+    tree.file("Big/RUN.BAT", "r");
+    tree.file("Big/Longer-Name.Txt", "l");
+    const ResolveCase cases[] = {
+        {"D:\\BIG\\run.bat", "Big/RUN.BAT", "D:\\Big\\RUN.BAT", true},  // "RUN.BAT" < "Run.Bat"
+        {"D:\\BIG\\Run.Bat", "Big/Run.Bat", "D:\\Big\\Run.Bat", true},
+        {"D:\\BIG\\longer-name.txt", "Big/Longer-Name.Txt", "D:\\Big\\Longer-Name.Txt", true},
+        {"D:\\BIG\\_none.bat", "Big/_none.bat", "D:\\Big\\_none.bat", false},
+    };
+    for (const ResolveCase& c : cases) {
+        SCOPED_TRACE(c.dos);
+        const ResolvedPath r = resolve_dos_path(c.dos);
+        EXPECT_EQ(r.host, tree.path(c.host));
+        EXPECT_EQ(r.dos, c.full);
+        EXPECT_EQ(r.found, c.found);
+    }
+    tree.file("Big/_NONE.BAT", "n");
+    EXPECT_EQ(resolve_dos_path("D:\\BIG\\_none.bat").dos, "D:\\Big\\_NONE.BAT");
+    ASSERT_EQ(std::remove(tree.path("Big/RUN.BAT").c_str()), 0);
+    EXPECT_EQ(resolve_dos_path("D:\\BIG\\run.bat").dos, "D:\\Big\\Run.Bat");
+}
+
 TEST_F(DosFiles, RelativePathsFollowTheDosCurrentDirectory) {
     const auto host_cwd = std::filesystem::current_path();
     RegisterBlock in{};

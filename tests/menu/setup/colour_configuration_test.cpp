@@ -467,7 +467,7 @@ TEST_F(ColourConfiguration, CharacterStepsRedrawTheBackground) {
         press(c.keys);
         ASSERT_EQ(run(colour_configuration), Ended::ScriptRanOut);
         EXPECT_EQ(colours.background_char, c.shown);
-        for (const auto [row, col] : {std::pair{11, 0}, std::pair{13, 40}, std::pair{21, 10}, std::pair{24, 79}}) {
+        for (const auto& [row, col] : {std::pair{11, 0}, std::pair{13, 40}, std::pair{21, 10}, std::pair{24, 79}}) {
             EXPECT_EQ(pc::screen_char(row, col), c.shown) << row << "," << col;
             EXPECT_EQ(pc::screen_attribute(row, col), 0x19) << row << "," << col;
         }
