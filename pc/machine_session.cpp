@@ -67,11 +67,14 @@ void attach_backend(BackendKind kind, const MachineProfile& profile) {
         attach(profile, make_console_backend());
 }
 
-// $XDG_RUNTIME_DIR is private to the user and cleared at logout; /tmp when
-// it is unset or not an absolute path.
+// $XDG_RUNTIME_DIR is private to the user and cleared at logout. Without
+// it, /dev/shm: the file is the machine's memory, written at every poll, and
+// in a memory file system no page of it is read from or written back to a
+// disk (/tmp is often on one). /tmp when neither can be used.
 std::string session_directory() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime != nullptr && runtime[0] == '/' && access(runtime, W_OK | X_OK) == 0) return runtime;
+    if (access("/dev/shm", W_OK | X_OK) == 0) return "/dev/shm";
     return "/tmp";
 }
 

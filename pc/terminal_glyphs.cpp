@@ -120,9 +120,11 @@ bool locale_name_says_utf8(const char* name) {
 // name read instead: one that says UTF-8 means a UTF-8 terminal, and
 // C.UTF-8, built into glibc, has that character type. Any other failure
 // leaves the C locale, and the screen drawn in ASCII and line graphics.
+// Only the character type is taken: nothing else here follows the locale
+// (the PC's own texts, numbers and dates are as they are on the PC), and
+// each other category is one more file read at every start.
 bool choose_locale() {
-    if (std::setlocale(LC_ALL, "") == nullptr && std::setlocale(LC_CTYPE, "") == nullptr &&
-        locale_name_says_utf8(requested_ctype_name()))
+    if (std::setlocale(LC_CTYPE, "") == nullptr && locale_name_says_utf8(requested_ctype_name()))
         std::setlocale(LC_CTYPE, "C.UTF-8");
     return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }

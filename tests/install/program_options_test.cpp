@@ -186,4 +186,34 @@ TEST(ProgramOptions, TheLaunchersArgumentsKeepTheirMeaning) {
     }
 }
 
+// The session's file is the machine's memory: in $XDG_RUNTIME_DIR when that
+// is an absolute path, otherwise in the memory file system /dev/shm (no page
+// of it read from or written to a disk), and in /tmp only without one.
+TEST(ProgramOptions, TheSessionsFileIsMadeInTheRuntimeDirectoryElseInSharedMemory) {
+    const bool shm = access("/dev/shm", W_OK | X_OK) == 0;
+    const std::string fallback = shm ? "/dev/shm/" : "/tmp/";
+    const Directories d;
+    const struct {
+        std::optional<std::string> runtime;
+        std::string directory;  // where PC_SESSION points
+    } cases[] = {
+        {d.runtime.string(), d.runtime.string() + "/"},
+        {std::nullopt, fallback},
+        {"", fallback},
+        {"relative/run", fallback},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.runtime.value_or("(unset)"));
+        std::vector<EnvChange> env = outside_a_session(d);
+        for (auto& [name, value] : env)
+            if (name == "XDG_RUNTIME_DIR") value = c.runtime;
+        const ProgramRun run = run_program({{COMMAND_COM_PATH, "/c", "SET"}, d.work, env});
+        EXPECT_EQ(run.status, 0) << run.err;
+        static const std::regex line(R"(PC_SESSION=(.*)pc-session-[A-Za-z0-9]{6}\r?\n)");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(run.out, m, line)) << run.out;
+        EXPECT_EQ(m[1].str(), c.directory);
+    }
+}
+
 }  // namespace
