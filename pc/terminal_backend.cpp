@@ -369,6 +369,12 @@ void present_screen() {
     const int rows_shown = std::min(kScreenRows, LINES);
     const int columns_shown = std::min(width, COLS);
     for (int row = 0; row < rows_shown; ++row) {
+        // Mostly one cell changes (the clock's seconds): rows as they were
+        // are passed over whole.
+        const std::size_t row_start = static_cast<std::size_t>(row * width * 2);
+        if (!whole && std::memcmp(now.data() + row_start, shown.cells.data() + row_start,
+                                  static_cast<std::size_t>(columns_shown) * 2) == 0)
+            continue;
         for (int column = 0; column < columns_shown; ++column) {
             const int i = (row * width + column) * 2;
             if (whole || now[i] != shown.cells[i] || now[i + 1] != shown.cells[i + 1])
