@@ -132,7 +132,8 @@ public:
         saved_ = {out.es, static_cast<std::uint16_t>((out.bh << 8) | out.bl)};
         set({pc::kRomSegment, pc::kRomIretOffset});
     }
-    ~OwnBreakVector() { set(saved_); }
+    ~OwnBreakVector() { put_back(); }
+    void put_back() const { set(saved_); }
     OwnBreakVector(const OwnBreakVector&) = delete;
     OwnBreakVector& operator=(const OwnBreakVector&) = delete;
 
@@ -150,6 +151,14 @@ private:
     pc::FarAddress saved_{};
 };
 
+const OwnBreakVector* g_break_vector = nullptr;
+
+// Before a program replaces the processor: DOS gives the vector back when
+// the processor ends, and the processor ends here.
+void put_back_break_vector() {
+    if (g_break_vector != nullptr) g_break_vector->put_back();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -159,12 +168,17 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         const OwnBreakVector break_vector;
+        g_break_vector = &break_vector;
         if (const std::optional<std::string> line = line_after_switch(argc, argv)) {
+            // Nothing is left to do after the line's program: it takes this
+            // process's place (one process fewer for every Direct command).
+            processor.replace_with_program = put_back_break_vector;
             command::run_line(processor, *line, command::LineOrigin::Typed);
             status = command::final_status(processor);
         } else {
             status = command::run_interactive(processor, STDIN_FILENO);
         }
+        g_break_vector = nullptr;
     }
     pc::shutdown();
     return status;

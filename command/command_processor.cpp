@@ -161,7 +161,10 @@ int run_line(Processor& p, std::string_view line, LineOrigin origin) {
     // loop has seen to; here it is dropped.
     while (!line.empty() && (is_blank(line.front()) || line.front() == '@')) line.remove_prefix(1);
     if (line.empty() || is_remark(line)) return p.status;
-    if (starts_with_for(line)) return p.status = run_for(p, line.substr(3), origin);
+    if (starts_with_for(line)) {
+        p.replace_with_program = nullptr;  // its command runs once for each member of the set
+        return p.status = run_for(p, line.substr(3), origin);
+    }
     const ParsedLine parsed = parse_command_line(line);
     if (!parsed.ok()) {
         write_error(parsed.error + "\n");
@@ -169,10 +172,12 @@ int run_line(Processor& p, std::string_view line, LineOrigin origin) {
     }
     if (parsed.stages.empty()) return p.status;
     if (parsed.stages.size() == 1) return p.status = run_stage(p, parsed.stages.front(), origin, -1, -1);
+    p.replace_with_program = nullptr;  // a pipe's commands each hand something on
     return p.status = run_pipeline(p, parsed.stages, origin);
 }
 
 int run_command(Processor& p, std::string_view text, LineOrigin origin, bool redirected, BatchStart how) {
+    void (*const replace)() = std::exchange(p.replace_with_program, nullptr);
     while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
     if (text.empty()) return p.status;
     const std::size_t end = first_word_end(text);
@@ -203,6 +208,7 @@ int run_command(Processor& p, std::string_view text, LineOrigin origin, bool red
         for (std::string& w : pc::command_tail_words(rest)) file.parameters.push_back(std::move(w));
         return p.status = start_batch_file(p, std::move(file), how, origin, redirected);
     }
+    if (replace != nullptr) return p.status = replace_with_host_program(*found, name, rest, replace);
     const std::optional<int> status = start_host_program(*found, name, rest);
     if (!status) return p.status = kStatusCannotStart;
     p.errorlevel = *status;

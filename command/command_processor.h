@@ -85,6 +85,12 @@ struct Processor {
     std::size_t batch_loops = 0;
     // 0 for the first processor, one more for each COMMAND inside it.
     int depth = 0;
+    // Set for the line of command.com /C: when that line is one host
+    // program (no pipe, not a batch file, no FOR), the program replaces the
+    // processor instead of running as its child, since nothing is left to
+    // do after it (pc::dos_exec_in_place); this runs just before, to put
+    // back what the processor changed. Taken by the first command it reaches.
+    void (*replace_with_program)() = nullptr;
     // The batch file whose last line is running: it is off `batches` already
     // (the line ends it), but a GOTO on that line takes it up again, which is
     // how a loop written as ":again ... GOTO again" goes round. Owned by the

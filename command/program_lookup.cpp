@@ -63,6 +63,19 @@ std::optional<FoundProgram> find_program(std::string_view name) {
     return std::nullopt;
 }
 
+namespace {
+
+void report_not_started(std::string_view name_as_typed, int error) {
+    std::string message = "Cannot execute ";
+    message += name_as_typed;
+    message += ": ";
+    message += std::strerror(error);
+    message += '\n';
+    write_error(message);
+}
+
+}  // namespace
+
 std::optional<int> start_host_program(const FoundProgram& program, std::string_view name_as_typed,
                                       std::string_view arguments) {
     const std::vector<std::string> args = pc::command_tail_arguments(arguments);
@@ -73,13 +86,15 @@ std::optional<int> start_host_program(const FoundProgram& program, std::string_v
         if (r.signal == SIGINT && ::isatty(STDOUT_FILENO) == 1) write_output("\n");
         return r.status;
     }
-    std::string message = "Cannot execute ";
-    message += name_as_typed;
-    message += ": ";
-    message += std::strerror(r.error);
-    message += '\n';
-    write_error(message);
+    report_not_started(name_as_typed, r.error);
     return std::nullopt;
+}
+
+int replace_with_host_program(const FoundProgram& program, std::string_view name_as_typed,
+                              std::string_view arguments, void (*just_before)()) {
+    const std::vector<std::string> args = pc::command_tail_arguments(arguments);
+    report_not_started(name_as_typed, pc::dos_exec_in_place(program.dos_path, args, just_before));
+    return kStatusCannotStart;
 }
 
 }  // namespace command

@@ -30,4 +30,10 @@ std::optional<FoundProgram> find_program(std::string_view name);
 std::optional<int> start_host_program(const FoundProgram& program, std::string_view name_as_typed,
                                       std::string_view arguments);
 
+// The same program in this process's place (pc::dos_exec_in_place), with
+// `just_before` run first. Returns only when it could not be started: after
+// the report, with the status a program that was not started leaves.
+int replace_with_host_program(const FoundProgram& program, std::string_view name_as_typed,
+                              std::string_view arguments, void (*just_before)());
+
 }  // namespace command

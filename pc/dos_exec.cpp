@@ -404,6 +404,44 @@ std::optional<ExecResult> dos_exec_continuing() {
     return run.finish(pid, error);
 }
 
+int dos_exec_in_place(std::string_view dos_program, std::span<const std::string> arguments,
+                      void (*just_before)()) {
+    PathStatus status = PathStatus::Ok;
+    const std::optional<std::string> program = dos_to_host_path(dos_program, &status);
+    if (!program) return error_for(status);
+    int error = 0;
+    const std::optional<std::string> directory = child_directory(error);
+    if (!directory) return error;
+    for (const std::string& a : arguments)
+        if (a.find('\0') != std::string::npos) return EINVAL;
+    const std::vector<std::string> given = program_arguments(*program, arguments);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program->c_str()));
+    for (const std::string& a : given) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    const sigset_t defaults = child_default_signals();
+    if (just_before != nullptr) just_before();
+    before_child();
+    // From here on a request to end this process is the program's: it is
+    // held until the program has replaced this one, which then gets it.
+    sigset_t termination;
+    sigemptyset(&termination);
+    for (int s : {SIGTERM, SIGHUP}) sigaddset(&termination, s);
+    sigprocmask(SIG_BLOCK, &termination, nullptr);
+    struct sigaction by_default {};
+    by_default.sa_handler = SIG_DFL;
+    sigemptyset(&by_default.sa_mask);
+    for (int s = 1; s < NSIG; ++s)
+        if (sigismember(&defaults, s) == 1) sigaction(s, &by_default, nullptr);
+    if (chdir(directory->c_str()) != 0) return errno;
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(program->c_str(), argv.data(), environ);
+    return errno;
+}
+
 void int21_exec(Registers& regs) {
     if (regs.al() != 0x00) {  // only "load and execute"; overlays and "load only" need a real loader
         regs.carry = true;
@@ -458,7 +496,11 @@ int run_command_processor(std::string_view command_text) {
         processor = dos_search("command.com");
     if (processor.empty()) return -1;
     const std::string arguments[] = {"/c", std::string(command_text)};
-    return dos_exec(processor, arguments).status;
+    const ExecResult r = dos_exec(processor, arguments);
+    if (r.signal == SIGINT && isatty(STDOUT_FILENO) == 1) {
+        [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, "\n", 1);
+    }
+    return r.status;
 }
 
 }  // namespace pc

@@ -74,11 +74,27 @@ ExecResult dos_exec(std::string_view dos_program, std::span<const std::string> a
 // process it must not keep is the caller's to drop (machine_session.cpp).
 std::optional<ExecResult> dos_exec_continuing();
 
+// The same start in this process's place: the program replaces this one,
+// which has nothing left to do after it (the command processor's last
+// command under /C), so whoever waits for this process waits for the
+// program, and one process fewer is made and ended. The program gets what
+// dos_exec gives a child (its arguments, directory, signals, the terminal
+// handed over), but this process's DOS process rather than one of its own:
+// the memory it holds is the caller's caller's to free, as this process's
+// would have been. `just_before` runs after the signals are chosen and
+// before the program starts, for what this process must put back on the way
+// out. Returns only when the program could not be started, with the error;
+// this process is then in no state to go on and should end.
+int dos_exec_in_place(std::string_view dos_program, std::span<const std::string> arguments,
+                      void (*just_before)());
+
 // Runs a command line through the command processor, as DOS programs do:
 // the program COMSPEC names, or when COMSPEC is unset or names no file,
 // "command.com" found along PATH, started with "/c" and the text, waited
 // for. Result: the command processor's exit status, or -1 when none could be
-// started.
+// started. A Ctrl-C that ended it (or the program it ran) leaves the
+// terminal's "^C" where it stopped; what is written next starts on a line
+// of its own.
 int run_command_processor(std::string_view command_text);
 
 // INT 21h 4Bh, AL = 00h: DS:DX the program's ASCIIZ name (a file name with

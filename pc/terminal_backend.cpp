@@ -199,6 +199,12 @@ void give_back_terminal() {
     if (!g_term.taken) return;
     g_taken_for_signals = 0;
     g_term.taken = false;
+    // What goes to the terminal on the way out (ours, endwin's, the
+    // clearing) in one write. It reaches the terminal after endwin has put
+    // the shell's tty modes back, so a line feed in it gains a carriage
+    // return; endwin's last move ends in column 0 and the clearing places
+    // the cursor absolutely, so that changes nothing the screen shows.
+    const TerminalFrame frame(g_term.output_fd);
     // Any-motion tracking is ours, not ncurses's, so it goes off first; the
     // rest (mouse reports, keypad, attributes, cursor, tty modes) is endwin's.
     if (g_term.any_motion && !g_term.any_motion_pending) send_now("\033[?1003l");

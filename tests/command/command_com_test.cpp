@@ -157,6 +157,47 @@ TEST_F(CommandCom, ShellCharactersReachTheProgramAsTyped) {
     EXPECT_FALSE(tree.exists("marker-ran"));
 }
 
+// With nothing left to do after it, the program of a /C line that is one
+// program takes command.com's place rather than running as its child: its
+// parent is then the session's host, whose parent is this test. A pipe, a
+// batch file, FOR and a secondary COMMAND run their programs as children,
+// and a program that cannot be started is reported as before.
+TEST_F(CommandCom, TheOneProgramOfASlashCLineTakesTheProcessorsPlace) {
+    write_script(tree, "bin/whose",
+                 "gp=$(cut -d' ' -f4 /proc/$PPID/stat); "
+                 "if [ \"$gp\" = \"$TEST_PID\" ]; then echo replaced; else echo child; fi\n");
+    tree.file("bin/onebatch.bat", "whose\r\n");
+    tree.file("bin/nonsense", "not a program\n");
+    ::chmod(tree.path("bin/nonsense").c_str(), 0755);
+    std::vector<std::string> env = environment();
+    env.push_back("TEST_PID=" + std::to_string(::getpid()));
+
+    const struct {
+        const char* line;
+        const char* out;  // its last line (FOR and batch files show their commands first)
+    } cases[] = {
+        {"whose", "replaced\n"},
+        {"whose > here.txt", ""},
+        {"whose | upper", "CHILD\n"},
+        {"FOR %v IN (1) DO whose", "child\n"},
+        {"onebatch", "child\n"},
+        {"COMMAND /C whose", "child\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const ProgramRun r = run_command_com({"/c", c.line}, tree.path("work"), env);
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::size_t start = r.out.rfind('\n', r.out.size() >= 2 ? r.out.size() - 2 : 0);
+        EXPECT_EQ(start == std::string::npos ? r.out : r.out.substr(start + 1), c.out) << r.out;
+    }
+    EXPECT_EQ(tree.read("work/here.txt"), "replaced\n");
+    EXPECT_EQ(run({"/c", "exitwith 42"}).status, 42);
+
+    const ProgramRun bad = run({"/c", "nonsense"});
+    EXPECT_EQ(bad.status, 126);
+    EXPECT_EQ(bad.err, "Cannot execute nonsense: Exec format error\n");
+}
+
 TEST_F(CommandCom, InteractivePromptReadsItsInputUntilExit) {
     const std::string work = on_drive_c(tree.path("work"));
     const ProgramRun r = run({}, "work", "PROMPT [$P]$G\nCD sub\nEXIT 6\nmarker\n");
