@@ -58,7 +58,7 @@ constexpr char kUsage[] =
     "  COMSPEC     set in a session: this program\n"
     "  PC_SESSION  the session to join (set by dkv); without one command.com runs\n"
     "              in a session of its own, whose file is in $XDG_RUNTIME_DIR\n"
-    "              (else /tmp) while it runs\n"
+    "              (else /dev/shm or /tmp) while it runs\n"
     "  PC_DRIVE_X  host directory that drive X: stands for (C: is / by default)\n"
     "  PC_DOS      DOS version VER shows: 6.22 (default), 5.00, 4.01, 3.30\n"
     "  TMPDIR      where a pipe's data waits (else /tmp)\n"

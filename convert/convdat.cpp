@@ -44,7 +44,7 @@ constexpr char kUsage[] =
     "  PC_DRIVE_X  host directory that drive X: stands for (C: is / by default)\n"
     "  PC_SESSION  the session to join (set by dkv); without one convdat runs\n"
     "              in a session of its own, whose file is in $XDG_RUNTIME_DIR\n"
-    "              (else /tmp) while it runs\n"
+    "              (else /dev/shm or /tmp) while it runs\n"
     "\n"
     "Files: reads DORMEK.OLD, writes DORMEK.DAT (through a temporary file\n"
     "beside it).\n"
