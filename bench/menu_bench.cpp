@@ -537,8 +537,8 @@ void print_spread(const char* what, const Spread& s) {
 }
 
 // The tree while a Direct command (sleep) runs: the session's host (the
-// pty's child, started as dkv), the launcher, the command processor it
-// started, the command.
+// pty's child, started as dkv), the launcher, and the command, which took
+// the place of the command processor the launcher started.
 void memory_during_direct() {
     RoundTripSystem r(Direct, "sleep", "2");
     PtyTerminal t(r.options());

@@ -9,13 +9,12 @@
 // that file to be converted, and must not find DORMEK.DAT replaced from
 // DORMEK.OLD instead. The options are read before the machine starts, so
 // asking for the usage creates no session file.
-#include <getopt.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include "command/session_commands.h"
 #include "convert/converter.h"
+#include "pc/host_options.h"
 #include "pc/machine.h"
 #include "pc/machine_session.h"
 
@@ -53,42 +52,18 @@ constexpr char kUsage[] =
     "2 a wrong command line (nothing read or written).\n"
     "See convdat(1).\n";
 
-constexpr option kOptions[] = {
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {nullptr, 0, nullptr, 0},
-};
-
 int usage_error(const char* what) {
     std::fprintf(stderr, "convdat: %s\nTry 'convdat --help' for more.\n", what);
     return kUsageStatus;
 }
 
-// The exit status when the command line ends the program, or -1 to convert.
-int read_options(int argc, char** argv) {
-    opterr = 0;
-    for (int c; (c = getopt_long(argc, argv, "+hV", kOptions, nullptr)) != -1;) {
-        switch (c) {
-            case 'h': std::fputs(kUsage, stdout); return 0;
-            case 'V': std::printf("convdat %s\n", DORMEK_VERSION); return 0;
-            default: {
-                char what[80];
-                if (std::strncmp(argv[1], "--", 2) == 0)
-                    std::snprintf(what, sizeof what, "there is no option %s", argv[1]);
-                else
-                    std::snprintf(what, sizeof what, "there is no option -%c", optopt);
-                return usage_error(what);
-            }
-        }
-    }
-    if (optind < argc) return usage_error("takes no arguments: it converts DORMEK.OLD in the current directory");
-    return -1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const int status = read_options(argc, argv); status >= 0) return status;
+    const pc::OptionsRead options = pc::read_host_options(argc, argv, {"convdat", kUsage, DORMEK_VERSION, kUsageStatus});
+    if (options.end_now) return options.status;
+    if (options.first_argument < argc)
+        return usage_error("takes no arguments: it converts DORMEK.OLD in the current directory");
     pc::start_machine(pc::BackendKind::Console, command::run_session_commands);
     pc::exit_program(run_convdat(stdout, stderr));
 }

@@ -8,14 +8,13 @@
 // reach the launcher as they were typed ("dkv 3 WP.EXE", "dkv 3 --help"
 // logs "--help"); a negative number is an argument too, since "-1" is how
 // the launcher itself says "no menu asked for". "--" ends the options.
-#include <getopt.h>
 
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "command/session_commands.h"
 #include "launcher/launcher.h"
+#include "pc/host_options.h"
 #include "pc/machine.h"
 #include "pc/machine_session.h"
 
@@ -66,58 +65,11 @@ constexpr char kUsage[] =
     "not be started or was killed, 2 an option dkv does not know.\n"
     "See dkv(1).\n";
 
-// Every option that exists ends the program, so the one refused is in the
-// first word: a long one by its name, a short one by its letter.
-int usage_error(const char* word, int letter) {
-    if (std::strncmp(word, "--", 2) == 0)
-        std::fprintf(stderr, "dkv: there is no option %s\n", word);
-    else
-        std::fprintf(stderr, "dkv: there is no option -%c\n", letter);
-    std::fputs("Try 'dkv --help' for more.\n", stderr);
-    return kUsageStatus;
-}
-
-// How many words, argv[0] included, are the options' to read.
-int option_words(int argc, char** argv) {
-    int n = 1;
-    while (n < argc) {
-        const char* w = argv[n];
-        if (w[0] != '-' || w[1] == '\0' || (w[1] >= '0' && w[1] <= '9')) break;
-        ++n;
-        if (std::strcmp(w, "--") == 0) break;
-    }
-    return n;
-}
-
-constexpr option kOptions[] = {
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {nullptr, 0, nullptr, 0},
-};
-
-struct Options {
-    bool end_now = false;  // the usage or the version was asked for, or the options are wrong
-    int status = 0;
-    int first_argument = 1;
-};
-
-Options read_options(int argc, char** argv) {
-    opterr = 0;
-    const int words = option_words(argc, argv);
-    for (int c; (c = getopt_long(words, argv, "+hV", kOptions, nullptr)) != -1;) {
-        switch (c) {
-            case 'h': std::fputs(kUsage, stdout); return {true, 0};
-            case 'V': std::printf("dkv %s\n", DORMEK_VERSION); return {true, 0};
-            default: return {true, usage_error(argv[1], optopt)};
-        }
-    }
-    return {false, 0, optind};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const Options options = read_options(argc, argv);
+    const pc::OptionsRead options = pc::read_host_options(
+        argc, argv, {"dkv", kUsage, DORMEK_VERSION, kUsageStatus, /*numbers_end_options=*/true});
     if (options.end_now) return options.status;
     // The session's first command is this program going on from here with
     // the options already read (machine_session.cpp).

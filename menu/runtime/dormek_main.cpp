@@ -10,14 +10,13 @@
 // selection handed over, so a wrong option ends with 255, the status of a
 // start-up that failed. The options are read before the machine starts:
 // asking for the usage creates no session file and draws nothing.
-#include <getopt.h>
 
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "command/session_commands.h"
 #include "menu/runtime/startup.h"
+#include "pc/host_options.h"
 #include "pc/machine_session.h"
 
 #ifndef DORMEK_VERSION
@@ -64,58 +63,11 @@ constexpr char kUsage[] =
     "handed over, or the program could not start (a wrong option included).\n"
     "See dkv(1).\n";
 
-constexpr option kOptions[] = {
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {nullptr, 0, nullptr, 0},
-};
-
-// How many words, argv[0] included, are the options' to read.
-int option_words(int argc, char** argv) {
-    int n = 1;
-    while (n < argc) {
-        const char* w = argv[n];
-        if (w[0] != '-' || w[1] == '\0' || (w[1] >= '0' && w[1] <= '9')) break;
-        ++n;
-        if (std::strcmp(w, "--") == 0) break;
-    }
-    return n;
-}
-
-// Every option that exists ends the program, so the one refused is in the
-// first word: a long one by its name, a short one by its letter.
-int usage_error(const char* word, int letter) {
-    if (std::strncmp(word, "--", 2) == 0)
-        std::fprintf(stderr, "dormek.ovl: there is no option %s\n", word);
-    else
-        std::fprintf(stderr, "dormek.ovl: there is no option -%c\n", letter);
-    std::fputs("Try 'dormek.ovl --help' for more.\n", stderr);
-    return kFailedStartStatus;
-}
-
-struct Options {
-    bool end_now = false;  // the usage or the version was asked for, or the options are wrong
-    int status = 0;
-    int first_argument = 1;
-};
-
-Options read_options(int argc, char** argv) {
-    opterr = 0;
-    const int words = option_words(argc, argv);
-    for (int c; (c = getopt_long(words, argv, "+hV", kOptions, nullptr)) != -1;) {
-        switch (c) {
-            case 'h': std::fputs(kUsage, stdout); return {true, 0};
-            case 'V': std::printf("dormek.ovl %s\n", DORMEK_VERSION); return {true, 0};
-            default: return {true, usage_error(argv[1], optopt)};
-        }
-    }
-    return {false, 0, optind};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const Options options = read_options(argc, argv);
+    const pc::OptionsRead options = pc::read_host_options(
+        argc, argv, {"dormek.ovl", kUsage, DORMEK_VERSION, kFailedStartStatus, /*numbers_end_options=*/true});
     if (options.end_now) return options.status;
     pc::start_machine(pc::BackendKind::Terminal, command::run_session_commands);
     // "--" is the only word the options may have taken.
