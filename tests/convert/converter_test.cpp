@@ -30,6 +30,7 @@
 #include "pc/scripted_backend.h"
 #include "tests/pc/dos_test_tree.h"
 #include "tests/support/failing_steps.h"
+#include "tests/support/memory_streams.h"
 
 namespace {
 
@@ -134,42 +135,8 @@ void fill_selection(std::string& r, int i) {
 
 // --- Running the conversion on streams --------------------------------------
 
-// A stream into a string, for the new file and the messages.
-class MemoryOut {
-public:
-    MemoryOut() : file_(open_memstream(&data_, &size_)) {}
-    ~MemoryOut() {
-        if (file_ != nullptr) std::fclose(file_);
-        std::free(data_);
-    }
-    MemoryOut(const MemoryOut&) = delete;
-    MemoryOut& operator=(const MemoryOut&) = delete;
-    std::FILE* file() { return file_; }
-    std::string text() {
-        std::fflush(file_);
-        return std::string(data_, size_);
-    }
-
-private:
-    char* data_ = nullptr;
-    std::size_t size_ = 0;
-    std::FILE* file_;
-};
-
-// A stream over a copy of the bytes, for the old file.
-class MemoryIn {
-public:
-    explicit MemoryIn(std::string bytes)
-        : bytes_(std::move(bytes)), file_(fmemopen(bytes_.data(), bytes_.size(), "rb")) {}
-    ~MemoryIn() { std::fclose(file_); }
-    MemoryIn(const MemoryIn&) = delete;
-    MemoryIn& operator=(const MemoryIn&) = delete;
-    std::FILE* file() { return file_; }
-
-private:
-    std::string bytes_;
-    std::FILE* file_;
-};
+using test_support::MemoryIn;
+using test_support::MemoryOut;
 
 struct Conversion {
     int status;
