@@ -29,10 +29,6 @@
 #include "pc/machine.h"
 #include "pc/machine_session.h"
 
-#ifndef DORMEK_VERSION
-#define DORMEK_VERSION "unknown"
-#endif
-
 namespace {
 
 constexpr char kUsage[] =

@@ -18,10 +18,6 @@
 #include "pc/machine.h"
 #include "pc/machine_session.h"
 
-#ifndef DORMEK_VERSION
-#define DORMEK_VERSION "unknown"
-#endif
-
 namespace {
 
 // Beside the conversion's 0 and 1, as dormek's wrong command line.

@@ -15,10 +15,6 @@
 #include "dormek/edit_command.h"
 #include "dormek/host_file_io.h"
 
-#ifndef DORMEK_VERSION
-#define DORMEK_VERSION "unknown"
-#endif
-
 namespace {
 
 constexpr int kUsageStatus = 2;

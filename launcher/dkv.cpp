@@ -18,10 +18,6 @@
 #include "pc/machine.h"
 #include "pc/machine_session.h"
 
-#ifndef DORMEK_VERSION
-#define DORMEK_VERSION "unknown"
-#endif
-
 namespace {
 
 // Not 1 or 255: a batch file that reads dkv's ERRORLEVEL can tell a typing
@@ -74,9 +70,7 @@ int main(int argc, char** argv) {
     // The session's first command is this program going on from here with
     // the options already read (machine_session.cpp).
     pc::start_machine(pc::BackendKind::Console, command::run_session_commands);
-    std::vector<char*> arguments{argv[0]};
-    arguments.insert(arguments.end(), argv + options.first_argument, argv + argc);
-    const int count = static_cast<int>(arguments.size());
-    arguments.push_back(nullptr);
+    std::vector<char*> arguments = pc::arguments_after_options(argc, argv, options);
+    const int count = static_cast<int>(arguments.size()) - 1;
     pc::exit_program(launcher_main(count, arguments.data(), stdout, stderr));
 }

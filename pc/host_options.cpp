@@ -54,4 +54,11 @@ OptionsRead read_host_options(int argc, char** argv, const OptionTexts& texts) {
     return {false, 0, optind};
 }
 
+std::vector<char*> arguments_after_options(int argc, char** argv, const OptionsRead& read) {
+    std::vector<char*> arguments{argv[0]};
+    arguments.insert(arguments.end(), argv + read.first_argument, argv + argc);
+    arguments.push_back(nullptr);
+    return arguments;
+}
+
 }  // namespace pc

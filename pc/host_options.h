@@ -5,6 +5,8 @@
 // DOS switches, a text to log) are theirs.
 #pragma once
 
+#include <vector>
+
 namespace pc {
 
 struct OptionTexts {
@@ -26,5 +28,9 @@ struct OptionsRead {
 
 // Reads the options in front of the arguments and answers them.
 OptionsRead read_host_options(int argc, char** argv, const OptionTexts& texts);
+
+// argv[0] and the arguments after the options, ended by a null pointer: the
+// argv of a main that never sees the options (its argc is size() - 1).
+std::vector<char*> arguments_after_options(int argc, char** argv, const OptionsRead& read);
 
 }  // namespace pc

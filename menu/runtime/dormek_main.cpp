@@ -19,10 +19,6 @@
 #include "pc/host_options.h"
 #include "pc/machine_session.h"
 
-#ifndef DORMEK_VERSION
-#define DORMEK_VERSION "unknown"
-#endif
-
 namespace {
 
 constexpr int kFailedStartStatus = 255;
@@ -71,9 +67,7 @@ int main(int argc, char** argv) {
     if (options.end_now) return options.status;
     pc::start_machine(pc::BackendKind::Terminal, command::run_session_commands);
     // "--" is the only word the options may have taken.
-    std::vector<char*> arguments{argv[0]};
-    arguments.insert(arguments.end(), argv + options.first_argument, argv + argc);
-    const int count = static_cast<int>(arguments.size());
-    arguments.push_back(nullptr);
+    std::vector<char*> arguments = pc::arguments_after_options(argc, argv, options);
+    const int count = static_cast<int>(arguments.size()) - 1;
     dormek_main(count, arguments.data());
 }
