@@ -45,7 +45,7 @@
 #include <string>
 #include <vector>
 
-#include "menu/data/menu_file.h"
+#include "menu/data/menu_file_content.h"
 #include "menu/data/menu_file_format.h"
 #include "tests/support/menu_file_fixture.h"
 #include "tests/support/pty_terminal.h"

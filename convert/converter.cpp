@@ -15,9 +15,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 
+#include "menu/data/menu_store.h"
 #include "pc/dos_filesystem.h"
 
 namespace {
@@ -194,37 +196,51 @@ int find_new_file(ReplacementTarget& target, std::FILE* out, std::FILE* err) {
 }
 
 // The new file under a temporary name beside the old one, then in its
-// place. A new file keeps the mode it is created with, 0600 less the umask,
-// as before (it holds the menus' passwords); one that replaces DORMEK.DAT
-// gets the old file's owner, group and mode, so that the menu program of the
-// user it belongs to can go on reading and updating it.
+// place, through the menu file store: under the old file's lock, so that
+// no menu program's change goes in between and is lost, and no half of the
+// new file is ever under the old name. A new file keeps the mode it is
+// created with, 0600 less the umask, as before (it holds the menus'
+// passwords); one that replaces DORMEK.DAT gets the old file's owner, group
+// and mode, so that the menu program of the user it belongs to can go on
+// reading and updating it.
 int replace_menu_file(std::FILE* old_file, const OldMenuFileHeader& old_header, ReplacementSteps& steps,
-                     std::FILE* out, std::FILE* err) {
+                      std::FILE* out, std::FILE* err) {
     ReplacementTarget target;
     if (find_new_file(target, out, err) != 0) return 1;
-    std::string temporary = target.path + ".new-XXXXXX";
-    std::FILE* new_file = steps.create(temporary);
-    if (new_file == nullptr) {
-        say_not_replaced(out, err, "Cannot create \"DORMEK.DAT\"", errno, target.exists);
-        return 1;
-    }
-    bool written = steps.keep_owner_and_mode(new_file, target) &&
-                   write_new_file(old_file, old_header, steps, new_file, out, err) == 0 && steps.flush(new_file) &&
-                   steps.sync(new_file);
-    int error = errno;
+    const StoreOutcome stored = replace_menu_file_with(
+        target.path,
+        [&](std::FILE* new_file, ReplacementSteps& s) {
+            return write_new_file(old_file, old_header, s, new_file, out, err) == 0;
+        },
+        steps);
+    if (stored.ok()) return 0;
     const bool read_failed = std::ferror(old_file) != 0;
-    if (!steps.close(new_file) && written) {
-        written = false;
-        error = errno;
+    switch (stored.status) {
+        case StoreStatus::Busy:
+            flush_before_note(out);
+            std::fprintf(err,
+                         "DORMEK.DAT is being changed by another program, which held it for %lld seconds; "
+                         "DORMEK.DAT was left as it was.\n",
+                         static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(pc::kLockWait).count()));
+            return 1;
+        case StoreStatus::Unopenable:
+            say_cannot_create(out, err, std::strerror(stored.error));
+            return 1;
+        case StoreStatus::WriteFailed:
+            if (stored.step != pc::CommitStep::InPlace) break;
+            // The directory takes no new file, so the records went in place:
+            // what is there now is part old, part new.
+            flush_before_note(out);
+            std::fprintf(err, "Writing DORMEK.DAT in place failed (%s); it may now be partly written.\n",
+                         std::strerror(stored.error));
+            return 1;
+        default: break;
     }
-    const char* failed = read_failed ? "Reading DORMEK.OLD failed" : "Writing the new DORMEK.DAT failed";
-    if (written) {
-        if (steps.rename(temporary, target.path)) return 0;
-        error = errno;
-        failed = "Putting the new DORMEK.DAT in place failed";
-    }
-    remove_host_file(temporary);
-    say_not_replaced(out, err, failed, error, target.exists);
+    const char* failed = read_failed                               ? "Reading DORMEK.OLD failed"
+                         : stored.step == pc::CommitStep::Create   ? "Cannot create \"DORMEK.DAT\""
+                         : stored.step == pc::CommitStep::Rename   ? "Putting the new DORMEK.DAT in place failed"
+                                                                   : "Writing the new DORMEK.DAT failed";
+    say_not_replaced(out, err, failed, stored.error, target.exists);
     return 1;
 }
 

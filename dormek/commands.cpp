@@ -106,7 +106,7 @@ int import_command(const std::string& text_file, const std::string& dat, const C
         say(streams, "nothing was written: " + dat + " is as it was");
         return 1;
     }
-    if (write_host_file(dat, menu_file_bytes(document), steps, error) != 0) {
+    if (write_menu_file(dat, menu_file_bytes(document), steps, error) != MenuWrite::Written) {
         say(streams, error);
         return 1;
     }

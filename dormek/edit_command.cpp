@@ -16,7 +16,7 @@
 #include "dormek/menu_binary.h"
 #include "dormek/menu_text_reader.h"
 #include "dormek/menu_text_writer.h"
-#include "menu/data/menu_file.h"
+#include "menu/data/menu_file_content.h"
 
 namespace {
 
@@ -178,7 +178,6 @@ void say(const CommandStreams& streams, const std::string& line) {
 struct MenuFileNow {
     bool exists = false;
     std::string bytes;
-    bool operator==(const MenuFileNow&) const = default;
 };
 
 bool look_at(const std::string& dat, MenuFileNow& now, const CommandStreams& streams) {
@@ -254,19 +253,21 @@ int edit_command(const std::string& dat, const CommandStreams& streams, Replacem
         }
         // The menu program writes DAT whenever a menu changes in its setup;
         // a change made while the text was being edited is not written over
-        // without asking. Edited again, the text is written over it.
-        MenuFileNow now;
-        if (!look_at(dat, now, streams)) return 1;
-        if (!(now == before)) {
+        // without asking: the store writes only while DAT, under its lock,
+        // still holds what was read. Edited again, the text is written over
+        // that change.
+        const ExpectedFile expected{before.exists, before.bytes};
+        const MenuWrite written = write_menu_file(dat, menu_file_bytes(document), steps, error, &expected);
+        if (written == MenuWrite::Changed) {
             say(streams, dat +
                              " was changed by another program while its text was being edited; writing the text "
                              "now would undo that change. Edit again to write it all the same.");
-            before = now;
+            if (!look_at(dat, before, streams)) return 1;
             if (edit_again(streams)) continue;
             say(streams, "nothing was written");
             return 1;
         }
-        if (write_host_file(dat, menu_file_bytes(document), steps, error) != 0) {
+        if (written == MenuWrite::Failed) {
             say(streams, error);
             if (edit_again(streams)) continue;
             return 1;

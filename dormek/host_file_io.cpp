@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -118,4 +119,50 @@ int write_host_file(const std::string& path, std::string_view bytes, Replacement
         if (w.failure == failure) what = w.before + name + w.after;
     error = what + " (" + why + "); " + (target.exists ? path + " was left as it was" : "no " + path + " was written");
     return -1;
+}
+
+MenuWrite write_menu_file(const std::string& path, std::string_view bytes, ReplacementSteps& steps,
+                          std::string& error, const ExpectedFile* expected) {
+    const std::string name = file_name(path);
+    // What is there, in the words every other command uses for it: a
+    // directory or a pipe is refused before anything is opened.
+    if (const char* kind = non_file_kind(path)) {
+        error = "cannot write " + path + " (it is " + kind + ", not a file)";
+        return MenuWrite::Failed;
+    }
+    const bool existed = pc::file_identity(path).exists;
+    const StoreOutcome out = replace_menu_file(path, bytes, steps, expected);
+    const std::string left = existed ? path + " was left as it was" : "no " + path + " was written";
+    switch (out.status) {
+        case StoreStatus::Ok: return MenuWrite::Written;
+        case StoreStatus::Conflict: return MenuWrite::Changed;
+        case StoreStatus::Busy:
+            error = path + " is being changed by another program, which held it for " +
+                    std::to_string(std::chrono::duration_cast<std::chrono::seconds>(pc::kLockWait).count()) +
+                    " seconds; " + left;
+            return MenuWrite::Failed;
+        case StoreStatus::Missing:
+        case StoreStatus::Short:
+        case StoreStatus::Unopenable:
+            error = "cannot write " + path + " (" + std::strerror(out.error) + ")";
+            return MenuWrite::Failed;
+        case StoreStatus::WriteFailed: break;
+    }
+    const char* why = std::strerror(out.error);
+    static constexpr struct {
+        pc::CommitStep step;
+        const char* before;
+        const char* after;
+    } kWhat[] = {
+        {pc::CommitStep::Create, "cannot create a new file beside ", ""},
+        {pc::CommitStep::Write, "writing the new ", " failed"},
+        {pc::CommitStep::Rename, "putting the new ", " in place failed"},
+        {pc::CommitStep::InPlace, "writing ", " in place failed"},
+    };
+    std::string what = "writing " + name + " failed";
+    for (const auto& w : kWhat)
+        if (w.step == out.step) what = w.before + name + w.after;
+    error = what + " (" + why + "); " +
+            (out.step == pc::CommitStep::InPlace ? path + " may now be partly written" : left);
+    return MenuWrite::Failed;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "menu/data/menu_store.h"
 #include "pc/host_files.h"
 
 // DORMEK.DAT in the current directory: an existing file of that name in any
@@ -32,6 +33,17 @@ enum class ReadResult { Read, Missing, Failed };
 ReadResult read_host_file(const std::string& path, std::string& bytes, std::string& error);
 // A stream read to its end, at most kMaxReadBytes; false with `error` set.
 bool read_stream(std::FILE* stream, std::string& bytes, std::string& error);
+
+// What writing a menu file found.
+enum class MenuWrite { Written, Failed, Changed };
+
+// Puts `bytes` in place of the menu file at `path` through the menu file
+// store (menu/data/menu_store.h): under its lock, so that no menu program's
+// change goes in between, and whole or not at all. With `expected`, a file
+// that no longer holds what it held is Changed and left alone. Failed
+// with `error` saying what failed, why, and what became of the old file.
+MenuWrite write_menu_file(const std::string& path, std::string_view bytes, ReplacementSteps& steps,
+                          std::string& error, const ExpectedFile* expected = nullptr);
 
 // Puts `bytes` in place of the file at `path` (creating it when there is
 // none). Returns 0; or -1 with `error` saying what failed, why, and that the

@@ -1,8 +1,11 @@
 // DORMEK.DAT's bytes as the menu program reads them, and what only a binary
-// file can have wrong: a length that is not the header and whole records,
-// counts out of range, menu numbers that are not the record's, fields
-// without a terminator, links that are not plain numbers. The readers' own
-// rules for damaged files (menu/data/menu_file.h: make_header_safe,
+// file can have wrong: a length that is not the header and the records it
+// counts, counts out of range or at odds with each other, menu numbers that
+// are not the record's, fields without a terminator, links that are not
+// plain numbers. Check also finds what a deletion cut short leaves (a menu
+// in use marked deleted, links to it); import does not, since a text
+// carries a menu's deleted_mark as the file had it. The readers' own rules
+// for damaged files (menu/data/menu_file_content.h: make_header_safe,
 // make_record_safe) decide what the document holds, so the text shows what
 // the menu program shows.
 #pragma once
@@ -23,5 +26,6 @@ int missing_menus(std::string_view bytes);
 
 // Everything wrong with the file, each named "NAME: menu 2, selection 3,
 // kind (byte 6861)" after `name`: the binary file's own problems, then the
-// rules of menu_checks.h on what the menu program reads.
+// rules of menu_checks.h on what the menu program reads, then what a
+// deletion cut short left.
 Problems check_menu_file(std::string_view bytes, const std::string& name);

@@ -22,10 +22,6 @@ const FieldSpec& link_field() {
     return spec;
 }
 
-std::int64_t link_of(const MenuRecord& record, int selection) {
-    return std::get<std::int64_t>(read_field(link_field(), bytes_of(record), selection));
-}
-
 std::int16_t kind_of(const MenuRecord& record, int selection) { return record.kind[selection]; }
 
 // Whether menu `from` has a selection other than its own return entry that
@@ -92,6 +88,10 @@ void check_return_entry(const MenuDocument& document, int n, Problems& problems)
 }  // namespace
 
 int selections_in(const MenuRecord& record) { return std::clamp<int>(record.selection_count, 0, kMaxSelections); }
+
+std::int64_t link_of(const MenuRecord& record, int selection) {
+    return std::get<std::int64_t>(read_field(link_field(), bytes_of(record), selection));
+}
 
 void check_fields(const MenuDocument& document, Problems& problems) {
     const auto* header = reinterpret_cast<const std::uint8_t*>(&document.header);

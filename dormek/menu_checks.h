@@ -13,6 +13,8 @@
 
 // The selections a record counts, as the menu program takes them: 0 to 15.
 int selections_in(const MenuRecord& record);
+// The menu a submenu selection opens, as the menu loop follows its link.
+std::int64_t link_of(const MenuRecord& record, int selection);
 
 // The value checks of every field of the settings, the menus and their
 // selections.

@@ -19,6 +19,7 @@
 #include "dormek/text_encoding.h"
 #include "dormek/toml_guard.h"
 #include "menu/data/menu_file.h"
+#include "menu/data/menu_file_content.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "menu/runtime/handoff.h"
+#include "menu/state/handoff.h"
 #include "pc/cpu.h"
 #include "pc/dos_exec.h"
 #include "pc/dos_filesystem.h"

@@ -1,7 +1,7 @@
 // The launcher: the small resident program that starts the menu program in a
 // loop, runs the Direct commands it hands over, and keeps Ctrl-C and
 // Ctrl-Break away from both meanwhile. The hand-off block's layout is the
-// menu program's (menu/runtime/handoff.h: the launcher only reads the fields
+// menu program's (menu/state/handoff.h: the launcher only reads the fields
 // by their offsets, so it does not link the menu); starting programs, the
 // arena, the vectors and the keyboard are the PC layer's (pc/), reached
 // through its interrupts and dos_exec.

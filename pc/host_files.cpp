@@ -147,10 +147,29 @@ bool ReplacementSteps::rename(const std::string& from, const std::string& to) {
     return true;
 }
 
+bool ReplacementSteps::write_at(int fd, const void* data, std::size_t size, off_t offset) {
+    const ssize_t put = ::pwrite(fd, data, size, offset);
+    if (put < 0) return false;
+    if (static_cast<std::size_t>(put) == size) return true;
+    errno = ENOSPC;  // a short write is a full disk's
+    return false;
+}
+
+bool ReplacementSteps::truncate(int fd, off_t size) { return ::ftruncate(fd, size) == 0; }
+
+bool ReplacementSteps::sync_descriptor(int fd) { return ::fsync(fd) == 0; }
+
 void remove_host_file(const std::string& host_path) { ::unlink(host_path.c_str()); }
 
 int replace_file_whole(const ReplacementTarget& target, std::string_view bytes, ReplacementSteps& steps,
                        ReplacementFailure* failure) {
+    return replace_file_with(
+        target, [bytes](std::FILE* file, ReplacementSteps& s) { return s.write(file, bytes.data(), bytes.size()); },
+        steps, failure);
+}
+
+int replace_file_with(const ReplacementTarget& target, const ContentWriter& writer, ReplacementSteps& steps,
+                      ReplacementFailure* failure) {
     *failure = ReplacementFailure::None;
     std::string temporary = target.path + ".new-XXXXXX";
     std::FILE* file = steps.create(temporary);
@@ -158,8 +177,8 @@ int replace_file_whole(const ReplacementTarget& target, std::string_view bytes, 
         *failure = ReplacementFailure::Create;
         return -1;
     }
-    bool written = steps.keep_owner_and_mode(file, target) && steps.write(file, bytes.data(), bytes.size()) &&
-                   steps.flush(file) && steps.sync(file);
+    bool written = steps.keep_owner_and_mode(file, target) && writer(file, steps) && steps.flush(file) &&
+                   steps.sync(file);
     int error = errno;
     // A close that fails loses what the stream still held, so it fails the
     // whole file even after a successful sync.

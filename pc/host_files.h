@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -66,6 +67,13 @@ public:
     // `from` takes the place of `to` in one step: `to` names either the old
     // file or the new one, never a mixture, whatever happens meanwhile.
     virtual bool rename(const std::string& from, const std::string& to);
+
+    // The steps of a write in place, where the directory takes no new file
+    // (pc/locked_file.h): one pwrite of `size` bytes at `offset`, the file
+    // cut to `size` bytes, and its bytes on the disk.
+    virtual bool write_at(int fd, const void* data, std::size_t size, off_t offset);
+    virtual bool truncate(int fd, off_t size);
+    virtual bool sync_descriptor(int fd);
 };
 
 // Removes a file we created and no longer want; what cannot be removed stays.
@@ -78,6 +86,15 @@ enum class ReplacementFailure {
     Write,   // giving it the old file's owner and mode, writing, flushing, syncing or closing it
     Rename,  // putting it in the target's place
 };
+
+// Writes a new file's content through the steps it is given; false, with
+// errno set, when a step failed. A writer that produces its content as it
+// goes (the converter, record by record) writes it so.
+using ContentWriter = std::function<bool(std::FILE* file, ReplacementSteps& steps)>;
+
+// replace_file_whole with the content from `writer`.
+int replace_file_with(const ReplacementTarget& target, const ContentWriter& writer, ReplacementSteps& steps,
+                      ReplacementFailure* failure);
 
 // `bytes` become the whole file at target.path: written to a temporary
 // file beside it (target.path + ".new-XXXXXX"), given the old file's owner

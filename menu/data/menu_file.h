@@ -1,14 +1,14 @@
-// Access to DORMEK.DAT: the default header and main menu of a new file, its
-// creation at the first start, and the moves of the header and of single
-// menu records between the file and the two in-memory copies (menu_header,
-// current_menu in menu_file_format.h). Every operation opens the file,
-// positions, transfers one header or one record and closes it again; no
-// handle stays open. Record layouts are menu_file_format.h's; the messages
-// come through message_boxes.h, the repaint after a menu with other colours
-// through draw_menu_screen (menu_loop.h).
+// Access to DORMEK.DAT: its creation at the first start, and the moves of
+// the header and of single menu records between the file and the two
+// in-memory copies (menu_header, current_menu in menu_file_format.h). Every
+// operation opens the file, positions, transfers one header or one record
+// and closes it again; no handle stays open. Record layouts are
+// menu_file_format.h's, record offsets, a new file's contents and the limits
+// for a damaged one menu_file_content.h's; the messages come through
+// menu/screen/message_boxes.h, and the repaint after a menu with other
+// colours is the caller's (open_menu, menu/view/menu_screen.h).
 //
-// Units: menu numbers are record indexes (16-bit); offsets are bytes from
-// the start of the file, 87 + n x 3352, in 32 bits.
+// Units: menu numbers are record indexes (16-bit).
 #pragma once
 
 #include <cstdint>
@@ -39,19 +39,6 @@ extern MenuFileState menu_file_state;
 // Back to the bare default name and the state above as it starts. For tests.
 void reset_menu_file();
 
-// The byte offset of menu n.
-constexpr std::int32_t menu_offset(std::int16_t n) {
-    return static_cast<std::int32_t>(sizeof(MenuFileHeader)) + std::int32_t{n} * static_cast<std::int32_t>(sizeof(MenuRecord));
-}
-
-// What a new file holds: the header, and the main menu in the colours for a
-// colour display or for video mode 7 or 2 (monochrome, black and white).
-MenuFileHeader default_menu_header();
-MenuRecord default_main_menu(bool monochrome);
-// Puts both into menu_header and current_menu, the colours chosen by the
-// current video mode.
-void build_default_menu_file();
-
 // First start: asks whether to create the file and writes it, or ends the
 // program with status 255 when the user declines. Refused with a box, and
 // nothing asked, while menu_file_state.default_menu_in_memory is on.
@@ -63,16 +50,10 @@ void load_header();
 // -1 with current_menu unchanged. *repaint, when asked for, tells whether
 // the screen must be drawn anew for the new menu (its colours differ from
 // the last ones, or it has a fill string); drawing is the caller's
-// (open_menu in menu/runtime/menu_loop.h), since the file knows no screens.
+// (open_menu in menu/view/menu_screen.h), since the file knows no screens.
 int read_menu(std::int16_t n, bool* repaint = nullptr);
 // Writes current_menu to record n / menu_header at offset 0. 0 or -1;
 // -1 after a box, and the file untouched, while
 // menu_file_state.default_menu_in_memory is on.
 int UPDATE_MENU(std::int16_t n);
 int UPDATE_HEAD();
-
-// What a header or record read from the file may hold, made safe for every
-// reader in memory: see menu_file.cpp for the limits. load_header and
-// read_menu apply them to everything they read.
-void make_header_safe(MenuFileHeader& header);
-void make_record_safe(MenuRecord& record, std::int16_t n);

@@ -1,8 +1,8 @@
 // The DOS shell and the editor command: a secondary command processor
 // started from the setup menu or with F10 in a field, and the selection
 // editor's command run with F9 (keyboard.cpp's field_key hooks), each under
-// the screen saved
-// into start-up's screen save buffer and restored exactly afterwards, cursor
+// the screen saved into start-up's screen save buffer
+// (menu/state/startup_globals.h) and restored exactly afterwards, cursor
 // included. Finding and starting the command processor is the PC layer's
 // (pc/dos_exec.h), the environment too (pc/dos_environment.h); the boxes are
 // message_boxes.cpp's. Positions are (row, column) on the 80 x 25 screen.
@@ -10,12 +10,12 @@
 
 #include <cstdint>
 
-#include "menu/runtime/activity_log.h"
-#include "menu/runtime/startup.h"
-#include "menu/runtime/working_settings.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/message_boxes.h"
 #include "menu/screen/video.h"
+#include "menu/state/activity_log.h"
+#include "menu/state/startup_globals.h"
+#include "menu/state/working_settings.h"
 #include "pc/dos_environment.h"
 #include "pc/dos_exec.h"
 

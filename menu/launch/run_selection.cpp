@@ -5,7 +5,8 @@
 // Direct command written into the launcher's block, or a Batch file whose
 // name is typed into the BIOS keyboard buffer for the command processor.
 // The start time is timed_execution.cpp's, the drive checks drive_checks.cpp's,
-// the block handoff.cpp's, the password prompt password_prompt.cpp's.
+// the block menu/state/handoff.cpp's, the password prompt the screen
+// toolkit's (menu/screen/password_prompt.h).
 //
 // Positions are (row, column) on the 80 x 25 screen. A run works on one
 // SelectionRun, its own copies of the selection's fields, which the steps
@@ -23,22 +24,22 @@
 #include <string_view>
 #include <vector>
 
-#include "menu/data/dos_file.h"
 #include "menu/data/menu_file_format.h"
 #include "menu/data/text_fields.h"
 #include "menu/launch/drive_checks.h"
 #include "menu/launch/timed_execution.h"
-#include "menu/runtime/activity_log.h"
-#include "menu/runtime/handoff.h"
-#include "menu/runtime/startup.h"
-#include "menu/runtime/working_settings.h"
 #include "menu/screen/form.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/message_boxes.h"
+#include "menu/screen/password_prompt.h"
 #include "menu/screen/video.h"
-#include "menu/setup/password_prompt.h"
+#include "menu/state/activity_log.h"
+#include "menu/state/handoff.h"
+#include "menu/state/startup_globals.h"
+#include "menu/state/working_settings.h"
 #include "pc/bios_data_area.h"
 #include "pc/cpu.h"
+#include "pc/dos_file.h"
 #include "pc/dos_filesystem.h"
 #include "pc/machine.h"
 

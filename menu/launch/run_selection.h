@@ -3,7 +3,7 @@
 // then the hand-over: a Direct command into the launcher's hand-off block,
 // or a Batch file whose name is left in the BIOS keyboard buffer. The start
 // time is timed_execution.cpp's, the drive checks drive_checks.cpp's, the
-// block handoff.cpp's, the log activity_log.cpp's.
+// block and the log menu/state/'s (handoff.h, activity_log.h).
 #pragma once
 
 #include <cstddef>

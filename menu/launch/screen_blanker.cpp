@@ -16,10 +16,10 @@
 #include <new>
 #include <string>
 
-#include "menu/runtime/working_settings.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/message_boxes.h"
 #include "menu/screen/video.h"
+#include "menu/state/working_settings.h"
 #include "pc/bios_data_area.h"
 #include "pc/dos_exec.h"
 #include "pc/dos_filesystem.h"

@@ -10,13 +10,13 @@
 
 #include <cstring>
 
-#include "menu/launch/screen_blanker.h"
-#include "menu/runtime/working_settings.h"
 #include "menu/data/text_fields.h"
+#include "menu/launch/screen_blanker.h"
 #include "menu/screen/form.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/message_boxes.h"
 #include "menu/screen/video.h"
+#include "menu/state/working_settings.h"
 #include "pc/cpu.h"
 
 namespace {

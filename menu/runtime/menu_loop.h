@@ -1,39 +1,17 @@
-// The menu screen and its selection loop: the full screen repaint, the
-// framed selection list with its highlight bar, short-cut letters, sub-menu
-// links, the information selection and the quit question.
+// The menu program's selection loop: EXECMENU shows the current menu's list
+// (pick_selection, menu/view/menu_screen.h) until the user leaves, and
+// dispatches each choice: a Direct or Batch run (menu/launch/), a sub-menu
+// link, the information selection, the setup menu (menu/setup/), the quit
+// question.
 //
 // Positions are (row, column), 0-based, on the 80 x 25 screen; colours are
-// packed attribute bytes from the colour slots (menu/screen/video.h). The
-// menu data are the one header and current menu in memory
-// (menu/data/menu_file_format.h), read through menu/data/menu_file.h; the
-// clock and blanker are menu/launch/screen_blanker.h's.
+// packed attribute bytes from the colour slots (menu/state/working_settings.h).
+// The menu data are the one header and current menu in memory
+// (menu/data/menu_file_format.h).
 #pragma once
-
-#include <cstdint>
-
-struct MenuRecord;
 
 // Runs the menu loop on the current menu until the user leaves for DOS.
 void EXECMENU();
-// Repaints the whole menu screen: background, banner, date and clock windows.
-void draw_menu_screen();
-// Makes menu n the current one (read_menu) and repaints the screen when the
-// new menu needs it. 0, or -1 with the current menu unchanged.
-int open_menu(std::int16_t n);
-
-// What pick_selection returns besides a selection's index + 1.
-inline constexpr int kPickEscape = -1;
-inline constexpr int kPickInsert = 82;
-inline constexpr int kPickCtrlHome = 119;
-
-// The framed list of the first `count` selections of `menu` (at most 15) with
-// its bar; returns the chosen selection's index + 1, kPickEscape, kPickInsert
-// or kPickCtrlHome. The region under the list is kept in save_buffer (4000
-// bytes) and given back before it returns. The title may widen the list, and
-// then the list is centred and `left` is not used.
-int pick_selection(int top, int left, int count, const char* title, const MenuRecord& menu,
-                   std::uint8_t* save_buffer, int shadow_flag, int title_colour, int text_colour,
-                   int highlight_colour, int frame_colour);
 
 // Index -1 opens the main menu; any other index opens the target of that
 // SubMenu selection of the current menu after its password. -1 when the
@@ -43,15 +21,3 @@ int follow_link(int index);
 // The Information selection with that index: its password, then the system
 // status screen.
 void show_information(int index);
-
-// Length of the longest of the current menu's first n descriptions; 0 for
-// n <= 0.
-int longest_description(int n);
-
-// A description's short-cut: the first upper-case letter, digit, '-' or '+',
-// else its first character at position 0.
-struct Shortcut {
-    char letter = '\0';
-    int position = 0;
-};
-Shortcut shortcut_letter(const char* description);

@@ -1,4 +1,4 @@
-// The menu program's main and the start-up state; see startup.h. The order
+// The menu program's start-up steps and its main; see startup.h. The order
 // of the steps matters: the adapter is known before the screen is set up,
 // the screen before any message can be shown, the file names before the
 // menu file is looked for, and the block address before anything is logged.
@@ -9,18 +9,20 @@
 #include <cerrno>
 #include <cstdlib>
 #include <new>
-#include <string_view>
-#include <vector>
+#include <string>
 
 #include "menu/data/menu_file.h"
-#include "menu/runtime/activity_log.h"
-#include "menu/runtime/handoff.h"
+#include "menu/data/menu_file_content.h"
+#include "menu/data/record_settings.h"
 #include "menu/runtime/menu_loop.h"
-#include "menu/runtime/working_settings.h"
 #include "menu/screen/help_screens.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/message_boxes.h"
 #include "menu/screen/video.h"
+#include "menu/state/activity_log.h"
+#include "menu/state/handoff.h"
+#include "menu/state/startup_globals.h"
+#include "menu/state/working_settings.h"
 #include "pc/bios_data_area.h"
 #include "pc/cpu.h"
 #include "pc/dos_environment.h"
@@ -28,24 +30,7 @@
 #include "pc/machine.h"
 #include "pc/machine_memory.h"
 
-std::string batch_file_path = "_dkv.bat";
-std::string bare_batch_name = "_dkv.bat";
-bool new_dos = false;
-const char* video_type_name = "";
-bool snow_avoidance = false;
-std::uint8_t* screen_save_buffer = nullptr;
-
 namespace {
-
-// DKVBAT's limits: the whole value at most 101 characters, each part at most
-// 62 (a stem of a DOS path with room for its extension).
-constexpr std::size_t kDkvbatMax = 101;
-constexpr std::size_t kDkvbatPartMax = 62;
-
-constexpr char kUnsetBatchName[] = "_dkv.bat";  // DKVBAT unset or empty
-constexpr char kEmptyBatchName[] = "_DKV.BAT";  // DKVBAT set, but without a usable batch stem
-constexpr char kDataFileName[] = "DORMEK.DAT";
-constexpr char kLogFileName[] = "DORMEK.LOG";
 
 // The help topic of a first start, " Something Maybe Wrong ".
 constexpr int kFirstStartHelpTopic = 12;
@@ -53,20 +38,6 @@ constexpr int kFirstStartHelpTopic = 12;
 // How often the monochrome status port is read for the Hercules retrace bit.
 constexpr int kHerculesProbeReads = 4097;
 constexpr std::uint16_t kMonochromeStatusPort = 0x3BA;
-
-// The parts of a ';'-separated value as the standard tokenizer gives them:
-// empty parts are skipped.
-std::vector<std::string_view> dkvbat_parts(std::string_view value) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (start <= value.size()) {
-        std::size_t end = value.find(';', start);
-        if (end == std::string_view::npos) end = value.size();
-        if (end > start) parts.push_back(value.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
-}
 
 std::string found_or_bare(const std::string& name) {
     const std::string found = pc::dos_search(name);
@@ -103,7 +74,7 @@ void read_first_menu(const char* argument) {
     // holds the user's menus, so every write is refused from here on (see
     // MenuFileState) until a menu is read from it whole.
     const MenuFileHeader header = menu_header;
-    build_default_menu_file();
+    build_default_menu_file(get_video_mode());
     menu_header = header;
     menu_file_state.default_menu_in_memory = true;
 }
@@ -111,37 +82,12 @@ void read_first_menu(const char* argument) {
 }  // namespace
 
 void reset_startup() {
-    delete[] screen_save_buffer;
-    screen_save_buffer = nullptr;
-    batch_file_path = "_dkv.bat";
-    bare_batch_name = "_dkv.bat";
-    new_dos = false;
-    video_type_name = "";
-    snow_avoidance = false;
+    reset_startup_globals();
     reset_menu_file();
     reset_activity_log();
     reset_handoff();
     reset_working_settings();
 }
-
-// A DKVBAT value longer than 101 characters is ignored as if unset, and a
-// part longer than 62 characters as if it were not there (its default name
-// is used): either, cut short, would name some other file, and the batch
-// file is written where its name points.
-DkvbatNames names_from_dkvbat(const std::optional<std::string>& value) {
-    DkvbatNames names{kUnsetBatchName, kDataFileName, kLogFileName};
-    if (!value || value->empty() || value->size() > kDkvbatMax) return names;
-    const std::vector<std::string_view> parts = dkvbat_parts(*value);
-    names.bare_batch_name = kEmptyBatchName;
-    if (!parts.empty() && parts[0].size() <= kDkvbatPartMax) names.bare_batch_name = std::string(parts[0]) + ".BAT";
-    if (parts.size() >= 2 && parts[1].size() <= kDkvbatPartMax) {
-        names.data_file_name = std::string(parts[1]) + ".DAT";
-        names.log_file_name = std::string(parts[1]) + ".LOG";
-    }
-    return names;
-}
-
-bool is_new_dos(int major, int minor) { return (major == 3 && minor >= 30) || major == 4; }
 
 const char* detect_video_adapter() {
     snow_avoidance = false;
@@ -223,7 +169,7 @@ void start_up(int argc, char** argv) {
     if (!pc::dos_file_exists(menu_file_path)) {
         // First start: the first argument is ignored and menu 0 is current.
         show_help(kFirstStartHelpTopic);
-        build_default_menu_file();
+        build_default_menu_file(get_video_mode());
         create_menu_file();
     } else {
         load_header();

@@ -5,6 +5,7 @@
 #include "menu/data/text_fields.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/video.h"
+#include "menu/state/working_settings.h"
 
 namespace {
 

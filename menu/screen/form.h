@@ -5,7 +5,7 @@
 // reads the switches; F1, F9 and F10 inside them are keyboard.h's hooks.
 //
 // Positions are (row, column), 0-based, on the 80 x 25 screen; colours are
-// the colour slots of the current menu (video.h).
+// the colour slots of the current menu (menu/state/working_settings.h).
 #pragma once
 
 #include <cstdint>

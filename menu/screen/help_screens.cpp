@@ -14,6 +14,7 @@
 #include "menu/data/text_fields.h"
 #include "menu/screen/message_boxes.h"
 #include "menu/screen/video.h"
+#include "menu/state/working_settings.h"
 
 namespace {
 

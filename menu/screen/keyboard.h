@@ -12,13 +12,12 @@
 
 #include "menu/screen/keys.h"
 
-
-// Mouse state. mouse_enabled is set once at start-up by detect_mouse;
-// mouse_sensitivity is 0-9 from the menu file header (3 before it is read).
-// The four direction counters only ever restart at 0 when their direction fires.
+// Mouse state. mouse_enabled is set once at start-up by detect_mouse; the
+// sensitivity that the direction counters are measured against is a working
+// setting (settings.mouse_sensitivity, menu/state/working_settings.h). The
+// four direction counters only ever restart at 0 when their direction fires.
 struct MouseState {
     bool mouse_enabled = false;
-    std::int16_t mouse_sensitivity = 3;
     std::uint16_t up = 0, down = 0, left = 0, right = 0;
 };
 extern MouseState mouse;

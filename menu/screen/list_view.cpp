@@ -8,6 +8,7 @@
 #include "menu/screen/help_screens.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/video.h"
+#include "menu/state/working_settings.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "menu/data/menu_file_format.h"
 #include "menu/data/text_fields.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/video.h"
+#include "menu/state/working_settings.h"
 
 namespace {
 
@@ -29,6 +29,9 @@ constexpr std::size_t kMaxBoxText = 71;
 // Titles are copied because the frame may cut a title in place; no title can
 // use more than a screen row, so one is cut at 80 characters on the way.
 constexpr std::size_t kMaxTitle = 80;
+// The longest description of a selection that confirm_delete shows: what a
+// menu record's 41-byte field holds with its NUL.
+constexpr std::size_t kDescriptionMax = 40;
 
 struct CentredBox {
     int left = 0;
@@ -100,15 +103,15 @@ int ask_yes_no(const char* title, const char* question) {
     return answer;
 }
 
-int confirm_delete(int selection) {
-    // There is nothing to delete outside the fifteen selections: such a
-    // request is answered No without asking, so no caller can act on it.
-    if (selection < 0 || selection >= kMaxSelections) return 'N';
+int confirm_delete(const char* selection_description) {
+    // Without a selection there is nothing to delete: answered No without
+    // asking, so no caller can act on it.
+    if (selection_description == nullptr) return 'N';
     constexpr int kTop = 8, kLeft = 10, kBottom = 10, kRight = 70;
     char title[] = " Delete This Selection? ";
-    // The description field holds 40 characters and its NUL; a record read
+    // A description holds 40 characters and its NUL; one from a record read
     // from a damaged file may lack the NUL, so at most 40 are shown.
-    const auto description = field_copy(current_menu.description[selection]);
+    const auto description = bounded_copy<kDescriptionMax>(selection_description);
     const int handle =
         open_window(kTop, kLeft, kBottom, kRight, title, colours.title_colour, colours.frame_colour, colours.shadow_flag);
     move_cursor(9, 12);

@@ -13,8 +13,10 @@
 int message_box(const char* title, const char* text);
 // 'Y' or 'N'; -1 when the title is longer than the question (nothing shown).
 int ask_yes_no(const char* title, const char* question);
-// 'Y' or 'N' for deleting selection 0-14 of the current menu.
-int confirm_delete(int selection);
+// 'Y' or 'N' for deleting the selection with this description (at most its
+// first 40 characters are shown); a null description names no selection and
+// is answered 'N' without asking.
+int confirm_delete(const char* description);
 // The code of the key that ended the wait: the character, the scan code of an
 // extended key, or 'Y'/'N' for a mouse button. With show_box the type-ahead
 // is discarded first and a "Press any key" box stands over the wait.

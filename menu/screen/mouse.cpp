@@ -1,8 +1,10 @@
 // The mouse half of the input toolkit: one poll of the mouse driver (INT 33h)
 // turned into an event code. The mouse never shows a pointer; motion only
 // imitates arrow keys, and the direction counters make it take several polls
-// that see motion (mouse_sensitivity + 2) before one arrow fires.
+// that see motion (mouse_sensitivity + 2) before one arrow fires; the
+// sensitivity is a working setting (menu/state/working_settings.h).
 #include "menu/screen/keyboard.h"
+#include "menu/state/working_settings.h"
 #include "pc/cpu.h"
 
 MouseState mouse{};
@@ -26,7 +28,7 @@ std::int16_t word_of(std::uint16_t high, std::uint16_t low) {
 // value taken was above the sensitivity.
 bool direction_fires(std::uint16_t& counter) {
     const std::uint16_t taken = counter++;
-    if (taken > mouse.mouse_sensitivity) {
+    if (taken > settings.mouse_sensitivity) {
         counter = 0;
         return true;
     }

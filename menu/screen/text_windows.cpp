@@ -18,9 +18,9 @@
 #include <cstring>
 #include <new>
 
-#include "menu/data/menu_file_format.h"
 #include "menu/data/text_fields.h"
 #include "menu/screen/video.h"
+#include "menu/state/working_settings.h"
 #include "pc/bios_data_area.h"
 #include "pc/machine_memory.h"
 
@@ -72,6 +72,9 @@ constexpr std::uint32_t kPageBytes = 4096;
 constexpr long kBurstCells = 240;
 constexpr long kTrickleCells = 94;
 constexpr std::uint8_t kBlank = ' ';
+// The longest fill string of the screen background: what a menu record's
+// 20-byte field holds with its NUL.
+constexpr std::size_t kFillStringMax = 19;
 
 int columns() { return screen_state.columns; }
 bool on_screen(int row, int column) { return row >= 0 && row <= kBottomRow && column >= 0 && column < columns(); }
@@ -206,7 +209,6 @@ void shade_cell(int row, int column) {
 }  // namespace
 
 const std::array<std::array<std::uint8_t, 8>, 9> FRAME_SETS = kFrameSets;
-std::int16_t frame_style = 0;
 std::array<std::uint8_t*, kWindowSlots> window_slots{};
 
 void reset_video_state() {
@@ -215,8 +217,7 @@ void reset_video_state() {
         slot = nullptr;
     }
     screen_state = ScreenState{};
-    colours = ColourSlots{};
-    frame_style = 0;
+    reset_colour_slots();
 }
 
 // ---------------------------------------------------------------------------
@@ -366,11 +367,11 @@ void draw_box(int top, int left, int bottom, int right, int fg, int bg, bool dou
 // ---------------------------------------------------------------------------
 // The screen background
 
-void paint_background(int row, int column, int count) {
-    // The fill string is at most 19 characters; a record without its NUL is
-    // read as its first 19.
-    const auto fill = field_copy(current_menu.fill_string);
-    const std::size_t length = field_length(current_menu.fill_string);
+void paint_background(int row, int column, int count, const char* fill_string) {
+    // A fill string is at most 19 characters (a record's field holds 19 and
+    // its NUL); one without its NUL within them is read as its first 19.
+    const auto fill = bounded_copy<kFillStringMax>(fill_string);
+    const std::size_t length = text_length(fill.data());
     const int attribute = colours.background_colour;
     row = saturate16(row);
     column = saturate16(column);
@@ -401,7 +402,7 @@ void paint_background(int row, int column, int count) {
     }
     const int room = columns() - cursor_column();
     if (room > 0) {
-        char last[sizeof current_menu.fill_string + 1];
+        char last[kFillStringMax + 2];
         std::memcpy(last, fill.data(), length);
         last[length] = ' ';
         last[std::min(n + 1, room)] = '\0';

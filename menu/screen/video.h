@@ -8,18 +8,18 @@
 // 40-column modes). Colours come either as a packed attribute byte (bits 0-3
 // foreground, 4-6 background, 7 blink) or as a pair: foreground 0-31, where
 // 16-31 blink, and background 0-7.
+//
+// The screen size that windows are laid out on (kScreenRows of
+// kScreenColumns) is menu/state/screen_size.h's; the colour slots
+// (`colours`) and the frame style that windows are drawn in are
+// menu/state/working_settings.h's: the toolkit reads them, the menu data
+// sets them.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-// The screen every part of the program lays out its windows on: 25 rows of
-// 80 columns. Where the width of the mode in use matters (40 columns), the
-// toolkit takes it from screen_state.columns instead.
-inline constexpr int kScreenColumns = 80;
-inline constexpr int kScreenRows = 25;
-inline constexpr int kScreenCells = kScreenColumns * kScreenRows;  // 2000
-static_assert(kScreenCells == 2000);
+#include "menu/state/screen_size.h"
 
 // Filled once by init_video from the BIOS data area; never refreshed.
 struct ScreenState {
@@ -35,27 +35,6 @@ struct ScreenState {
 };
 extern ScreenState screen_state;
 
-// The colour slots: the current menu's colour bytes 22-31, reloaded whenever
-// a menu is read; the initial values are those in force before any menu.
-struct ColourSlots {
-    std::uint16_t shadow_flag = 0xB0;
-    std::uint16_t background_char = 0xB0;
-    std::uint16_t title_colour = 0x3E;
-    std::uint16_t text_colour = 0x31;
-    std::uint16_t highlight_colour = 0x1B;
-    std::uint16_t frame_colour = 0x3B;
-    std::uint16_t input_colour = 0x7B;
-    std::uint16_t prompt_colour = 0x3F;
-    std::uint16_t background_colour = 0x19;
-    std::uint16_t screen_border_colour = 1;
-
-    bool operator==(const ColourSlots&) const = default;
-};
-extern ColourSlots colours;
-
-// Frame set 0-8 from the menu file header; any other value draws as 0.
-extern std::int16_t frame_style;
-
 // Top-left, top-right, bottom-left, bottom-right, vertical, horizontal,
 // left title bracket, right title bracket.
 extern const std::array<std::array<std::uint8_t, 8>, 9> FRAME_SETS;
@@ -66,7 +45,7 @@ inline constexpr int kWindowBufferBytes = 2 * kScreenCells;  // a whole screen: 
 extern std::array<std::uint8_t*, kWindowSlots> window_slots;
 
 // Back to the state before init_video: windows freed, colour slots and frame
-// style at their initial values. For tests.
+// style (reset_colour_slots) at their initial values. For tests.
 void reset_video_state();
 
 void init_video();
@@ -125,7 +104,11 @@ void close_window(int top, int left, int bottom, int right, int handle);
 void draw_frame(int top, int left, int bottom, int right, char* title, int title_attribute, int frame_attribute,
                 int shadow_flag, int style);
 void draw_box(int top, int left, int bottom, int right, int fg, int bg, bool double_line);
-void paint_background(int row, int column, int count);
+// The screen background from (row, column) on: `count` cells of the
+// background character, or, with a fill string (at most its first 19
+// characters count; null or empty: none), the string and a blank repeated
+// to the bottom-right corner. In the background colour slot.
+void paint_background(int row, int column, int count, const char* fill);
 int set_border_colour(int colour);
 int clear_to_eol();
 int cursor_left();

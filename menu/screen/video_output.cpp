@@ -29,7 +29,6 @@
 #include "pc/machine_memory.h"
 
 ScreenState screen_state;
-ColourSlots colours;
 
 namespace video_detail {
 

@@ -11,10 +11,10 @@
 
 #include "menu/data/menu_file.h"
 #include "menu/data/menu_file_format.h"
-#include "menu/runtime/menu_loop.h"
 #include "menu/screen/form.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/message_boxes.h"
+#include "menu/view/menu_screen.h"
 #include "pc/machine.h"
 
 namespace {

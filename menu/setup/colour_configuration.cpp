@@ -11,7 +11,8 @@
 // with get_key and no idle work, so neither the clock nor the blanker runs
 // here. Positions are (row, column), 0-based; colours are attribute bytes.
 // The windows are the video toolkit's, the fill string dialog
-// banner_title_fill.cpp's, the repaint at the end menu_loop.cpp's.
+// banner_title_fill.cpp's, the repaint at the end the menu screen's
+// (menu/view/menu_screen.h).
 #include "menu/setup/colour_configuration.h"
 
 #include <array>
@@ -21,14 +22,16 @@
 
 #include "menu/data/menu_file.h"
 #include "menu/data/menu_file_format.h"
-#include "menu/runtime/menu_loop.h"
-#include "menu/runtime/working_settings.h"
+#include "menu/data/record_settings.h"
+#include "menu/data/text_fields.h"
 #include "menu/screen/form.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/keys.h"
 #include "menu/screen/message_boxes.h"
 #include "menu/screen/video.h"
 #include "menu/setup/banner_title_fill.h"
+#include "menu/state/working_settings.h"
+#include "menu/view/menu_screen.h"
 
 ColourEditorState colour_editor{};
 
@@ -240,7 +243,7 @@ void show_highlight(Visit&) {
 void draw_colour_sample(Visit& v, bool reopen) {
     if (reopen) v.sample.reset();
     if (!reopen || kItems[colour_editor.colour_item].background)
-        paint_background(kBackgroundRow, 0, kBackgroundCells);
+        paint_background(kBackgroundRow, 0, kBackgroundCells, field_copy(current_menu.fill_string).data());
     v.sample.emplace(kSampleTop, kSampleLeft, kSampleBottom, kSampleRight, " TITLE ");
     show_prompt_row(v);
     put_at(17, 25, kMenuLine, colours.text_colour);

@@ -1,9 +1,10 @@
 // The colour configuration: the setup action "Color configuration", a
 // full-screen editor of the current menu's colour slots (`colours` in
-// menu/screen/video.h), the background character and fill string, the frame
-// style of every window and the screen border colour. Changes are live in
-// memory and on a sample window; leaving asks whether to save them into the
-// current menu's record and the header, or puts them back as they were.
+// menu/state/working_settings.h), the background character and fill
+// string, the frame style of every window and the screen border colour.
+// Changes are live in memory and on a sample window; leaving asks whether to
+// save them into the current menu's record and the header, or puts them back
+// as they were.
 //
 // What the editor remembers between visits for the whole run is here; the
 // screen and its loops are colour_configuration.cpp's.

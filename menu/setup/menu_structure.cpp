@@ -1,8 +1,8 @@
 // The structure operations; see menu_structure.h. Records are read and
 // written through menu/data/menu_file.h (read_menu, UPDATE_MENU,
 // UPDATE_HEAD), selections moved as values (menu/data/selection.h), the
-// picker is the menu loop's, the small form the form layer's, and the kept
-// copy the selection editor's selection_buffer.
+// picker is the menu screen's (menu/view/menu_screen.h), the small form the
+// form layer's, and the kept copy the selection editor's selection_buffer.
 //
 // Positions are (row, column), 0-based, on the 80 x 25 screen.
 #include "menu/setup/menu_structure.h"
@@ -16,16 +16,17 @@
 
 #include "menu/data/menu_file.h"
 #include "menu/data/menu_file_format.h"
+#include "menu/data/record_settings.h"
 #include "menu/data/selection.h"
 #include "menu/data/text_fields.h"
-#include "menu/runtime/activity_log.h"
-#include "menu/runtime/menu_loop.h"
-#include "menu/runtime/working_settings.h"
 #include "menu/screen/form.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/message_boxes.h"
 #include "menu/screen/video.h"
 #include "menu/setup/selection_editor.h"
+#include "menu/state/activity_log.h"
+#include "menu/state/working_settings.h"
+#include "menu/view/menu_screen.h"
 #include "pc/machine.h"
 
 namespace {
@@ -37,10 +38,9 @@ ColourSlots g_colour_backup;
 
 bool extended_logging() { return settings.extended_log != 0; }
 
-int display_column() { return (kScreenColumns - longest_description(current_menu.selection_count)) / 2; }
-
 int pick(const char* title, std::uint8_t* buffer) {
-    return pick_selection(8, display_column(), current_menu.selection_count, title, current_menu, buffer,
+    const int count = current_menu.selection_count;
+    return pick_selection(8, display_column(count), count, title, current_menu, buffer,
                           static_cast<std::int8_t>(colours.shadow_flag), colours.title_colour, colours.text_colour,
                           colours.highlight_colour, colours.frame_colour);
 }
@@ -206,7 +206,7 @@ void delete_selection(int index) {
         index = choice - 1;
         if (current_menu.kind[index] == SubMenu || current_menu.selection_count == 1) return;
         cursor_on();
-        if (confirm_delete(index) != 'Y') return;
+        if (confirm_delete(field_copy(current_menu.description[index]).data()) != 'Y') return;
         if (extended_logging()) write_log("Deleted Menu: %s", field_text(current_menu.description[index]).c_str());
     }
     if (index < 0 || index >= current_menu.selection_count) return;

@@ -3,7 +3,8 @@
 // selection; the rules that belong to single fields (an empty description
 // refused, the program path looked for on the first visit, the editor
 // command rebuilt) are the fields' before and after hooks. The picker is
-// the menu loop's pick_selection, the sort the structure operations'.
+// the menu screen's pick_selection (menu/view/menu_screen.h), the sort the
+// structure operations'.
 //
 // Positions are (row, column), 0-based, on the 80 x 25 screen: the full
 // form's labels at column 5, its brackets at column 23 and its fields from
@@ -20,14 +21,14 @@
 #include "menu/data/menu_file_format.h"
 #include "menu/data/text_fields.h"
 #include "menu/launch/dos_shell.h"
-#include "menu/runtime/activity_log.h"
-#include "menu/runtime/menu_loop.h"
-#include "menu/runtime/working_settings.h"
 #include "menu/screen/form.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/message_boxes.h"
 #include "menu/screen/video.h"
 #include "menu/setup/menu_structure.h"
+#include "menu/state/activity_log.h"
+#include "menu/state/working_settings.h"
+#include "menu/view/menu_screen.h"
 #include "pc/dos_filesystem.h"
 #include "pc/machine.h"
 
@@ -207,10 +208,6 @@ int check_short_description(int ending) {
     return 0;
 }
 
-// The picker's place: the menu's display column, from its longest
-// description.
-int display_column() { return (kScreenColumns - longest_description(current_menu.selection_count)) / 2; }
-
 int after_form(int result, bool beep_on_failure) {
     if (result != -1) return result;
     if (ask_yes_no(" Sort ", "Sort Menu (Y/N)? ") == 'Y') sort_menu();
@@ -258,8 +255,9 @@ int open_selection_editor(int mode) {
     } else {
         cursor_off();
         const int choice =
-            pick_selection(8, display_column(), count, " Edit ", current_menu, buffer, static_cast<std::int8_t>(colours.shadow_flag),
-                           colours.title_colour, colours.text_colour, colours.highlight_colour, colours.frame_colour);
+            pick_selection(8, display_column(current_menu.selection_count), count, " Edit ", current_menu, buffer,
+                           static_cast<std::int8_t>(colours.shadow_flag), colours.title_colour, colours.text_colour,
+                           colours.highlight_colour, colours.frame_colour);
         if (choice < 1 || choice > count) {
             return 0;
         }

@@ -2,7 +2,8 @@
 // actions are a table: the entry's text (its first letter is its
 // short-cut), the line logged before it runs when extended logging is on,
 // and the routine. The list is the screen toolkit's list widget, the
-// password prompt password_prompt.cpp's, the log activity_log.cpp's.
+// password prompt the toolkit's too (menu/screen/password_prompt.h), the log
+// menu/state/activity_log.h's.
 #include "menu/setup/setup_menu.h"
 
 #include <algorithm>
@@ -15,21 +16,21 @@
 #include "menu/data/text_fields.h"
 #include "menu/launch/dos_shell.h"
 #include "menu/launch/screen_blanker.h"
-#include "menu/runtime/activity_log.h"
-#include "menu/runtime/menu_loop.h"
-#include "menu/runtime/startup.h"
-#include "menu/runtime/working_settings.h"
 #include "menu/screen/form.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/list_view.h"
 #include "menu/screen/message_boxes.h"
+#include "menu/screen/password_prompt.h"
 #include "menu/screen/video.h"
 #include "menu/setup/banner_title_fill.h"
 #include "menu/setup/colour_configuration.h"
 #include "menu/setup/menu_structure.h"
-#include "menu/setup/password_prompt.h"
 #include "menu/setup/selection_editor.h"
 #include "menu/setup/system_configuration.h"
+#include "menu/state/activity_log.h"
+#include "menu/state/startup_globals.h"
+#include "menu/state/working_settings.h"
+#include "menu/view/menu_screen.h"
 #include "pc/machine.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The system configuration form; see system_configuration.h. The form is a
-// table of seven fields on the working settings (menu/runtime/
-// working_settings.h; the mouse sensitivity is the mouse's) and a private
-// copy of the editor name; F1 and F10 in them are the field hooks (help
-// context 1).
+// table of seven fields on the working settings (menu/state/
+// working_settings.h, the mouse sensitivity among them) and a private copy
+// of the editor name; F1 and F10 in them are the field hooks (help context
+// 1).
 //
 // Positions are (row, column), 0-based: labels at column 22 and values at
 // column 39 of rows 9 to 15.
@@ -13,12 +13,13 @@
 
 #include "menu/data/menu_file.h"
 #include "menu/data/menu_file_format.h"
-#include "menu/runtime/activity_log.h"
-#include "menu/runtime/menu_loop.h"
-#include "menu/runtime/working_settings.h"
+#include "menu/data/record_settings.h"
 #include "menu/screen/form.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/video.h"
+#include "menu/state/activity_log.h"
+#include "menu/state/working_settings.h"
+#include "menu/view/menu_screen.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ void show_value(int field, const char* format, Args... values) {
 std::uint8_t low_byte(std::int16_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
 
 void save(const char* editor_name) {
-    menu_header.mouse_sensitivity = low_byte(mouse.mouse_sensitivity);
+    menu_header.mouse_sensitivity = low_byte(settings.mouse_sensitivity);
     menu_header.blank_minutes = static_cast<std::int8_t>(low_byte(settings.blank_minutes));
     menu_header.log_enabled = low_byte(settings.log_enabled);
     menu_header.clock_mode = static_cast<std::int8_t>(low_byte(settings.clock_mode));
@@ -72,7 +73,7 @@ void save(const char* editor_name) {
 
 void abandon() {
     load_colour_slots(current_menu);
-    mouse.mouse_sensitivity = menu_header.mouse_sensitivity;
+    settings.mouse_sensitivity = menu_header.mouse_sensitivity;
     settings.blank_minutes = menu_header.blank_minutes;
     settings.log_enabled = static_cast<std::int8_t>(menu_header.log_enabled);
     settings.clock_mode = menu_header.clock_mode;
@@ -90,7 +91,7 @@ int system_configuration() {
     help_topic = 0;
 
     const FormField fields[] = {
-        {at_row(0, 1, kMouseHelp), FieldEditor::Number, nullptr, &mouse.mouse_sensitivity, {}},
+        {at_row(0, 1, kMouseHelp), FieldEditor::Number, nullptr, &settings.mouse_sensitivity, {}},
         {at_row(1, 2, kBlankHelp), FieldEditor::Number, nullptr, &settings.blank_minutes, {}},
         {at_row(2, 1, kLogHelp), FieldEditor::Switch, nullptr, &settings.log_enabled, kYesNo},
         {at_row(3, 1, kClockHelp), FieldEditor::Switch, nullptr, &settings.clock_mode, kClockForms},
@@ -106,7 +107,7 @@ int system_configuration() {
     move_cursor(16, 22);
     put_text(" F1=Help F10=DOS ESC=Quit ^ENTER=Save ", colours.title_colour);
     for (int i = 0; i < kFields; ++i) put_label(kFirstRow + i, kLabelColumn, kLabels[i]);
-    show_value(0, "%1d", static_cast<int>(mouse.mouse_sensitivity));
+    show_value(0, "%1d", static_cast<int>(settings.mouse_sensitivity));
     show_value(1, "%02d", static_cast<int>(settings.blank_minutes));
     for (const FormField& f : fields)
         if (f.editor == FieldEditor::Switch) show_switch(f);

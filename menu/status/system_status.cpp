@@ -10,9 +10,10 @@
 #include <array>
 #include <cstdio>
 
-#include "menu/runtime/startup.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/video.h"
+#include "menu/state/startup_globals.h"
+#include "menu/state/working_settings.h"
 #include "pc/bios_data_area.h"
 #include "pc/cpu.h"
 #include "pc/dos_filesystem.h"

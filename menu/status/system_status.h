@@ -8,7 +8,8 @@
 // Units: bytes, KiB ("k" on the screen), 16 KiB expanded memory pages and
 // 16-byte paragraphs as each probe says. Positions are (row, column) on the
 // 80 x 25 screen. The equipment list is read_equipment's (menu/screen/video.h)
-// and the video type name start-up's (menu/runtime/startup.h).
+// and the video type name start-up's (video_type_name,
+// menu/state/startup_globals.h).
 #pragma once
 
 #include <cstddef>

@@ -2,7 +2,9 @@
 // change at a byte offset of the layout, and what check says about each; and
 // clean files, about which it says so. The damages are those a binary file
 // can have (its length, its counts, a field without a terminator, a menu
-// number that is not its record's) and those it shares with a text.
+// number that is not its record's), those it shares with a text, and what a
+// torn or interrupted write leaves (a deletion that stopped half way, a
+// file cut short or grown past its header's counts).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "dormek/commands.h"
+#include "menu/data/selection.h"
 #include "tests/dormek/command_fixture.h"
 #include "tests/dormek/system_menu_file.h"
 #include "tests/pc/dos_test_tree.h"
@@ -27,6 +30,20 @@ constexpr std::size_t at(int n, std::size_t offset) { return kHeader + static_ca
 void put_word(std::string& b, std::size_t offset, std::int16_t value) {
     b[offset] = static_cast<char>(value & 0xFF);
     b[offset + 1] = static_cast<char>((value >> 8) & 0xFF);
+}
+
+// Menu n's record, changed as the menu program changes its copy of it.
+void change_record(std::string& b, int n, const std::function<void(MenuRecord&)>& change) {
+    MenuRecord r{};
+    std::memcpy(&r, b.data() + at(n, 0), sizeof r);
+    change(r);
+    std::memcpy(b.data() + at(n, 0), &r, sizeof r);
+}
+
+// What deleting selection s leaves in a record: the later ones move up.
+void remove_selection(MenuRecord& r, int s) {
+    for (int i = s + 1; i < r.selection_count; ++i) put_selection(r, i - 1, selection_at(r, i));
+    --r.selection_count;
 }
 
 struct CheckRun {
@@ -82,13 +99,16 @@ TEST(Check, ADamagedFileIsListedWithWhereAndWhy) {
         {"a part of a record after the last", [](std::string& b) { b += std::string(100, 'x'); },
          "DAT (byte 16847): the file is 16947 bytes: the header and 5 whole records of 3352 bytes, then 100 bytes"},
         {"a record cut short", [](std::string& b) { b.resize(at(4, 0) - 10); },
-         "DAT: settings, record_count (byte 52): the header counts 5 records; the file holds 3"},
+         "DAT: settings, menu_count (byte 53): the header counts 4 menus, and the file holds only menus 0 to 2 whole, "
+         "then 3342 of the 3352 bytes of menu 3: menu 3 is cut short"},
         {"menus missing", [](std::string& b) { b.resize(at(2, 0)); },
          "DAT: settings, menu_count (byte 53): the header counts 4 menus, and the file holds only menus 0 to 1 whole"},
         {"menu_count 0", [](std::string& b) { put_word(b, 53, 0); },
          "menu_count (byte 53): menu_count is 0; it is 1 to 255"},
         {"menu_count above record_count", [](std::string& b) { put_word(b, 53, 6); },
-         "menu_count (byte 53): menu_count is 6, more than the record_count of 5"},
+         "menu_count (byte 53): the header counts 6 menus in use (menu_count) but only 5 records present "
+         "(record_count): menu 5 is counted in use but not as present; the file holds only menus 0 to 4 whole, so "
+         "menu 5 is missing"},
         {"16 selections", [](std::string& b) { put_word(b, at(2, 20), 16); },
          "DAT: menu 2, selection_count (byte " + std::to_string(at(2, 20)) + "): selection_count is 16; it is 0 to 15"},
         {"a negative selection count", [](std::string& b) { put_word(b, at(2, 20), -1); },
@@ -124,6 +144,141 @@ TEST(Check, ADamagedFileIsListedWithWhereAndWhy) {
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.out.find(k.said), std::string::npos) << run.out;
         EXPECT_EQ(run.out.find("no problems"), std::string::npos) << run.out;
+    }
+}
+
+TEST(Check, WhatATornOrInterruptedWriteLeavesIsListedWhole) {
+    struct Case {
+        const char* name;
+        std::function<std::string()> file;
+        const char* said;
+        int status = 1;
+    };
+    using dormek_test::first_start_menu_file;
+    using dormek_test::system_menu_file;
+    // The system file: record_count 5, menu_count 4; menu 0 links to menus
+    // 1 (selection 3) and 2 (selection 4), menu 2 to menu 3 (selection 1),
+    // and every sub-menu's selection 0 leads back to its parent. Bytes: a
+    // record's deleted_mark is its byte 16, selection i's link its byte
+    // 647 + 13 i, so menu 3's deleted_mark is byte 10159, the link of menu
+    // 2's selection 1 byte 7451. Record n starts at 87 + 3352 n: record 5
+    // at 16847, record 1 at 3439.
+    const auto marked = [](int n) {
+        return [n] {
+            std::string b = system_menu_file();
+            put_word(b, at(n, 16), -1);
+            return b;
+        };
+    };
+    const auto with_records = [](std::string b, int count, std::size_t copies, int of) {
+        b[52] = static_cast<char>(count);
+        const std::string record = b.substr(at(of, 0), kRecord);
+        for (std::size_t i = 0; i < copies; ++i) b += record;
+        return b;
+    };
+    const Case cases[] = {
+        {"a deletion that stopped before the links went", marked(3),
+         "DAT: menu 2, selection 1, menu (byte 7451): this selection opens menu 3, which is marked deleted "
+         "(deleted_mark -1): a deletion of menu 3 was cut short before this link was removed\n"
+         "DAT: menu 3, deleted_mark (byte 10159): menu 3 is marked deleted (deleted_mark -1), though menu_count "
+         "counts it in use, and selection 1 of menu 2 still opens it: a deletion was cut short; delete the menu "
+         "again from the setup menu to finish it, or set its deleted_mark to 0 with dormek edit to keep it\n"},
+        {"a marked menu that two selections open",
+         // Menu 2 is opened by menu 0 and by the return entry of menu 3.
+         marked(2),
+         "DAT: menu 0, selection 4, menu (byte 786): this selection opens menu 2, which is marked deleted "
+         "(deleted_mark -1): a deletion of menu 2 was cut short before this link was removed\n"
+         "DAT: menu 2, deleted_mark (byte 6807): menu 2 is marked deleted (deleted_mark -1), though menu_count "
+         "counts it in use, and selection 4 of menu 0 and selection 0 of menu 3 still open it: a deletion was cut "
+         "short; delete the menu again from the setup menu to finish it, or set its deleted_mark to 0 with dormek "
+         "edit to keep it\n"
+         "DAT: menu 3, selection 0, menu (byte 10790): this selection opens menu 2, which is marked deleted "
+         "(deleted_mark -1): a deletion of menu 2 was cut short before this link was removed\n"},
+        {"the last menu's deletion stopped after its links went",
+         [&] {
+             std::string b = marked(3)();
+             change_record(b, 2, [](MenuRecord& r) { remove_selection(r, 1); });
+             return b;
+         },
+         "DAT: menu 3, deleted_mark (byte 10159): menu 3 is marked deleted (deleted_mark -1), though menu_count "
+         "counts it in use, and no selection opens it any more: a deletion was cut short after its links were "
+         "removed; remove the menu with dormek edit to finish it\n"
+         "DAT: menu 3, selection 0, menu (byte 10790): the return entry of menu 3 leads to menu 2, which has no "
+         "selection that opens menu 3\n"},
+        {"a middle menu's deletion stopped after its links went",
+         [&] {
+             std::string b = marked(1)();
+             change_record(b, 0, [](MenuRecord& r) { remove_selection(r, 3); });
+             return b;
+         },
+         "DAT: menu 1, deleted_mark (byte 3455): menu 1 is marked deleted (deleted_mark -1), though menu_count "
+         "counts it in use, and no selection opens it any more: a deletion was cut short after its links were "
+         "removed; remove the menu with dormek edit to finish it, numbering the later menus and the links to them "
+         "one lower\n"
+         "DAT: menu 1, selection 0, menu (byte 4086): the return entry of menu 1 leads to menu 0, which has no "
+         "selection that opens menu 1\n"},
+        {"the main menu marked deleted", marked(0),
+         "DAT: menu 0, deleted_mark (byte 103): menu 0 is marked deleted (deleted_mark -1), but the main menu is "
+         "never deleted; set its deleted_mark to 0 with dormek edit\n"},
+        {"whole records past record_count", [&] { return with_records(system_menu_file(), 5, 2, 4); },
+         "DAT (byte 16847): the file holds 2 whole records past the 5 that record_count counts (records 5 to 6): no "
+         "menu reads them, and the file may be cut to 16847 bytes\n"},
+        {"a part of a record past record_count", [] { return first_start_menu_file() + std::string(1000, 'x'); },
+         "DAT (byte 3439): the file is 4439 bytes: the header and 1 whole record of 3352 bytes, then 1000 bytes "
+         "that make no whole record: the start of record 1, which the header does not count, as a write cut short "
+         "leaves it (no menu is lost; the file may be cut to 3439 bytes)\n"},
+        {"an append cut short after record_count went up",
+         [] {
+             std::string b = first_start_menu_file() + std::string(1000, 'x');
+             b[52] = 2;
+             return b;
+         },
+         "DAT: settings, record_count (byte 52): the header counts 2 records, and the file holds only 1 whole, then "
+         "1000 of the 3352 bytes of record 1: spare record 1 is cut short, and no menu in use is lost\n"},
+        {"the spare record cut off", [] { return system_menu_file().substr(0, at(4, 0)); },
+         "DAT: settings, record_count (byte 52): the header counts 5 records, and the file holds only 4 whole: "
+         "spare record 4 is missing, and no menu in use is lost\n"},
+        {"a file cut inside its first record", [] { return system_menu_file().substr(0, kHeader + 100); },
+         "DAT: settings, menu_count (byte 53): the header counts 4 menus, and the file holds none of them whole, "
+         "only 100 of the 3352 bytes of menu 0: menus 0 to 3 are cut short or missing\n"},
+        {"record_count behind menus the file holds",
+         [] {
+             std::string b = system_menu_file();
+             b[52] = 3;
+             return b;
+         },
+         "DAT: settings, menu_count (byte 53): the header counts 4 menus in use (menu_count) but only 3 records "
+         "present (record_count): menu 3 is counted in use but not as present; the file holds it whole, so "
+         "record_count is the count that is behind\n"},
+        {"menu_count ahead of records and file",
+         [] {
+             std::string b = first_start_menu_file();
+             put_word(b, 53, 2);
+             return b;
+         },
+         "DAT: settings, menu_count (byte 53): the header counts 2 menus in use (menu_count) but only 1 record "
+         "present (record_count): menu 1 is counted in use but not as present; the file holds only menu 0 whole, "
+         "so menu 1 is missing\n"},
+        {"menu_count 0",
+         [] {
+             std::string b = first_start_menu_file();
+             put_word(b, 53, 0);
+             return b;
+         },
+         "DAT: settings, menu_count (byte 53): menu_count is 0; it is 1 to 255 (menu 0 always exists, and menu "
+         "numbers stay below 255): the menu program reads it as 1\n"},
+        // What a completed deletion of a middle menu leaves: the old last
+        // record, moved down, stays behind as a spare one, beside the spare
+        // record of a last menu deleted before (marked -1).
+        {"spare records the header counts", [&] { return with_records(system_menu_file(), 6, 1, 3); },
+         "DAT: no problems found in its 4 menus\n", 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const CheckRun run = check(k.file());
+        EXPECT_EQ(run.status, k.status);
+        EXPECT_EQ(run.out, k.said);
+        EXPECT_EQ(run.err, "");
     }
 }
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "menu/data/menu_file.h"
+#include "menu/data/menu_file_content.h"
 #include "menu/data/menu_file_format.h"
 
 namespace dormek_test {

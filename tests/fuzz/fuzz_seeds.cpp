@@ -16,7 +16,7 @@
 #include "convert/converter.h"
 #include "dormek/menu_binary.h"
 #include "dormek/menu_text_writer.h"
-#include "menu/data/menu_file.h"
+#include "menu/data/menu_file_content.h"
 
 namespace {
 

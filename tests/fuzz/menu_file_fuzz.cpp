@@ -20,13 +20,13 @@
 #include <filesystem>
 #include <string>
 
-#include "menu/runtime/program_state.h"
 #include "menu/data/menu_file.h"
-#include "menu/runtime/menu_loop.h"
 #include "menu/data/menu_file_format.h"
-#include "menu/runtime/working_settings.h"
+#include "menu/data/record_settings.h"
+#include "menu/runtime/program_state.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/video.h"
+#include "menu/view/menu_screen.h"
 #include "pc/dos_filesystem.h"
 #include "pc/machine.h"
 #include "pc/scripted_backend.h"

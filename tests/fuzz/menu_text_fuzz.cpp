@@ -3,8 +3,9 @@
 // Besides the sanitizers' checks, each reading is held to what dormek
 // promises:
 //   - a text that imports gives 1 to 255 menus and a file in which check
-//     finds nothing wrong, and that file exported and imported again gives
-//     the same bytes;
+//     finds nothing wrong but the menus the text marks deleted (a text
+//     carries deleted_mark as it is, and check tells of a marked menu in
+//     use), and that file exported and imported again gives the same bytes;
 //   - a file in which check finds nothing wrong exports to a text that
 //     imports, and the text written again from that is the same text;
 //   - any file of at least a header exports to a text that toml++ parses,
@@ -54,12 +55,20 @@ std::string exported(const std::string& bytes) {
     return write_menu_text(document);
 }
 
+bool marks_a_menu(const std::string& bytes) {
+    MenuDocument document;
+    REQUIRE(read_menu_file(bytes, document) == 0);
+    for (const MenuRecord& record : document.menus)
+        if (record.deleted_mark != 0) return true;
+    return false;
+}
+
 void as_text(const std::string& text) {
     const std::string bytes = imported(text);
     if (bytes.empty()) return;
     const std::size_t menus = (bytes.size() - sizeof(MenuFileHeader)) / sizeof(MenuRecord);
     REQUIRE(menus >= 1 && menus <= 255);
-    REQUIRE(check_menu_file(bytes, "fuzz.dat").empty());
+    REQUIRE(check_menu_file(bytes, "fuzz.dat").empty() == !marks_a_menu(bytes));
     REQUIRE(imported(exported(bytes)) == bytes);
 }
 

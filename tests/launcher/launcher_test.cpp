@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "launcher/launcher.h"
-#include "menu/runtime/handoff.h"
+#include "menu/state/handoff.h"
 #include "pc/bios_data_area.h"
 #include "pc/dos_filesystem.h"
 #include "pc/dos_memory.h"

@@ -25,6 +25,7 @@
 #include "menu/screen/video.h"
 #include <string>
 
+#include "menu/state/working_settings.h"
 #include "pc/dos_exec.h"
 #include "pc/machine.h"
 #include "pc/terminal_backend.h"

@@ -4,6 +4,7 @@
 // files of any length and content read safely. Boxes are checked by their
 // text on the screen; the " Error " boxes stand on rows 8 to 10.
 #include "menu/data/menu_file.h"
+#include "menu/data/menu_file_content.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,9 @@
 #include <vector>
 
 #include "fixtures/menu_machine.h"
-#include "menu/runtime/working_settings.h"
+#include "menu/data/record_settings.h"
 #include "menu/screen/video.h"
+#include "menu/state/working_settings.h"
 #include "pc/bios_keys.h"
 #include "pc/machine_memory.h"
 
@@ -400,7 +402,7 @@ TEST_F(MenuFile, AWriteTheDiskRefusesIsReported) {
     }
 
     // Creating the file: the header's write fails, and the program ends.
-    build_default_menu_file();
+    build_default_menu_file(get_video_mode());
     menu_file_path = "C:\\dev\\full";
     script().type("Y");
     const auto shown = screen_when_waiting([] { create_menu_file(); });

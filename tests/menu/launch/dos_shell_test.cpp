@@ -5,8 +5,8 @@
 // the log line, and F10 in a field reaching it only from the forms that
 // allow it. A box waits for a key, so a script that ends while one waits
 // leaves it on the screen to be read.
-#include "menu/runtime/program_state.h"
 #include "menu/launch/dos_shell.h"
+#include "menu/runtime/program_state.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +15,17 @@
 #include <string>
 #include <vector>
 
-#include "menu/runtime/activity_log.h"
-#include "menu/runtime/handoff.h"
-#include "menu/runtime/working_settings.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/video.h"
+#include "menu/state/activity_log.h"
+#include "menu/state/handoff.h"
+#include "menu/state/working_settings.h"
 #include "pc/bios_keys.h"
 #include "pc/dos_filesystem.h"
 #include "pc/machine.h"
 #include "pc/machine_memory.h"
-#include "pc/scripted_backend.h"
 #include "pc/screen_view.h"
+#include "pc/scripted_backend.h"
 #include "tests/pc/dos_test_tree.h"
 
 extern char** environ;

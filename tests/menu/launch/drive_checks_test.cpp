@@ -5,8 +5,8 @@
 // back after every check, and the handler's own answers. How a mapped drive
 // is made to fail (a missing directory, PC_DRIVE_x_ERROR) is the PC layer's
 // (pc/int24_critical.h).
-#include "menu/runtime/program_state.h"
 #include "menu/launch/drive_checks.h"
+#include "menu/runtime/program_state.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +16,13 @@
 #include <optional>
 #include <string>
 
-#include "menu/runtime/working_settings.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/video.h"
 #include "pc/bios_keys.h"
 #include "pc/dos_filesystem.h"
 #include "pc/machine.h"
-#include "pc/scripted_backend.h"
 #include "pc/screen_view.h"
+#include "pc/scripted_backend.h"
 #include "tests/pc/dos_test_tree.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Running a selection on the scripted machine: the parameter prompts and
 // their results, caret titles, composed commands, the Direct hand-over into
-// a real launcher block (tests/menu/runtime/fixtures/launcher_block.h), the
+// a real launcher block (tests/menu/state/fixtures/launcher_block.h), the
 // Batch file byte for byte and the keystrokes left for the command
 // processor, the log lines, passwords, the refusals (a command too long for
 // the block, a batch name too long to type, a control character anywhere in
@@ -9,8 +9,8 @@
 //
 // Each test runs in a temporary directory of its own, which is the DOS
 // current directory; the virtual clock stands at 10:30:00.
-#include "menu/runtime/program_state.h"
 #include "menu/launch/run_selection.h"
+#include "menu/runtime/program_state.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -25,27 +25,28 @@
 #include <tuple>
 #include <vector>
 
-#include "menu/data/menu_file.h"
+#include "menu/data/menu_file_content.h"
 #include "menu/data/menu_file_format.h"
+#include "menu/data/record_settings.h"
 #include "menu/launch/screen_blanker.h"
-#include "menu/runtime/activity_log.h"
-#include "menu/runtime/handoff.h"
 #include "menu/runtime/menu_loop.h"
-#include "menu/runtime/startup.h"
-#include "menu/runtime/working_settings.h"
 #include "menu/screen/field_editor.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/video.h"
+#include "menu/state/activity_log.h"
+#include "menu/state/handoff.h"
+#include "menu/state/startup_globals.h"
+#include "menu/state/working_settings.h"
 #include "pc/bios_keys.h"
 #include "pc/dos_filesystem.h"
 #include "pc/machine.h"
 #include "pc/machine_memory.h"
-#include "pc/scripted_backend.h"
 #include "pc/screen_view.h"
+#include "pc/scripted_backend.h"
 #include "pc/services.h"
+#include "tests/menu/state/fixtures/launcher_block.h"
 #include "tests/support/log_messages.h"
 #include "tests/support/temp_directory.h"
-#include "tests/menu/runtime/fixtures/launcher_block.h"
 
 // The cases name only the selection fields they care about; the rest keep
 // their defaults, which is what this warning would object to.

@@ -8,8 +8,8 @@
 // (rest mod 1092) x 100 / 1821. Positions are (row, column); colours are the
 // slots before any menu is read (title 0x3E, frame 0x3B, prompt 0x3F,
 // border 1).
-#include "menu/runtime/program_state.h"
 #include "menu/launch/screen_blanker.h"
+#include "menu/runtime/program_state.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -18,17 +18,17 @@
 #include <string>
 #include <vector>
 
-#include "menu/runtime/working_settings.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/video.h"
+#include "menu/state/working_settings.h"
 #include "pc/bios_data_area.h"
 #include "pc/bios_keys.h"
 #include "pc/cp437.h"
 #include "pc/dos_filesystem.h"
 #include "pc/machine.h"
 #include "pc/machine_memory.h"
-#include "pc/scripted_backend.h"
 #include "pc/screen_view.h"
+#include "pc/scripted_backend.h"
 #include "pc/services.h"
 #include "tests/pc/dos_test_tree.h"
 

@@ -7,8 +7,8 @@
 // The virtual clock runs 18.2 ticks a second; a wait step lets one tick pass
 // per idle keyboard poll, and a finished script stops the program inside
 // its wait (ScriptExhausted), so the screen can be read as the user sees it.
-#include "menu/runtime/program_state.h"
 #include "menu/launch/timed_execution.h"
+#include "menu/runtime/program_state.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +17,14 @@
 #include <string>
 
 #include "menu/launch/screen_blanker.h"
-#include "menu/runtime/startup.h"
-#include "menu/runtime/working_settings.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/video.h"
+#include "menu/state/working_settings.h"
 #include "pc/bios_data_area.h"
 #include "pc/bios_keys.h"
 #include "pc/machine.h"
-#include "pc/scripted_backend.h"
 #include "pc/screen_view.h"
+#include "pc/scripted_backend.h"
 
 namespace {
 

@@ -1,108 +1,37 @@
-// The menu screen and selection loop on the scripted machine: where the list
-// goes and how wide it is, short-cut letters and the code-only key rule, the
-// bar and the mouse, Ctrl+Home, sub-menu links with their passwords and the
-// refusal of a link to a menu that does not exist, information selections,
-// the quit question, and the whole fresh main menu screen against a fixture.
-//
-// Each test runs in a temporary directory of its own with a DORMEK.DAT built
-// here; the DOS date is 5 January 1991 and the virtual clock 10:30:00, so the
-// banner's date and the running clock are fixed. A loop whose script runs
-// out stops inside its key wait (ScriptExhausted), so the screen can be read
-// as the user would see it then. Positions are (row, column) on the 80 x 25
-// screen. The colours are the default main menu's: title 0x1E, text 0x17,
-// highlight 0x71, frame 0x14, background 0x19.
-#include "menu/runtime/program_state.h"
+// The menu loop on the scripted machine: where the list goes and how wide
+// it is, the quit question with the master password, Insert and the setup
+// menu, Ctrl+Home, sub-menu links with their passwords and the refusal of a
+// link to a menu that does not exist, information selections, selections of
+// an unknown kind, and whole screens against fixtures. The machine, its
+// fixed date and clock and the menus are
+// tests/menu/view/fixtures/menu_screen_machine.h's; the list itself (keys,
+// bar, mouse) is the menu screen's tests' (tests/menu/view/).
 #include "menu/runtime/menu_loop.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstring>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
-#include <optional>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "menu/data/menu_file.h"
+#include "menu/data/menu_file_content.h"
 #include "menu/data/menu_file_format.h"
-#include "menu/launch/screen_blanker.h"
-#include "menu/runtime/activity_log.h"
-#include "menu/runtime/handoff.h"
-#include "menu/runtime/startup.h"
-#include "menu/runtime/working_settings.h"
-#include "menu/screen/keyboard.h"
+#include "menu/data/record_settings.h"
 #include "menu/screen/video.h"
 #include "pc/bios_keys.h"
 #include "pc/cp437.h"
-#include "pc/machine.h"
-#include "pc/scripted_backend.h"
 #include "pc/screen_view.h"
-#include "pc/services.h"
+#include "tests/menu/view/fixtures/menu_screen_machine.h"
 #include "tests/support/log_messages.h"
-#include "tests/support/temp_directory.h"
 
 namespace {
 
-namespace keys = pc::keys;
-using Steps = std::function<void(pc::ScriptedBackend&)>;
-
-constexpr std::uint8_t kTitle = 0x1E, kText = 0x17, kHighlight = 0x71, kFrame = 0x14;
-
-// ------------------------------------------------------------ menu data
-
-struct Sel {
-    Sel(std::string d, std::int16_t k = Direct, std::string l = "", std::string p = "", bool pa = false)
-        : description(std::move(d)), kind(k), link(std::move(l)), password(std::move(p)), pause(pa) {}
-    std::string description;
-    std::int16_t kind;
-    std::string link;  // file_name: a SubMenu's target number
-    std::string password;
-    bool pause;
-};
-
-template <std::size_t N>
-void set_text(char (&field)[N], const std::string& text) {
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
-
-// A menu in the default main menu's colours.
-MenuRecord make_menu(int number, const std::string& title, const std::vector<Sel>& selections) {
-    MenuRecord m = default_main_menu(false);
-    set_text(m.title, title);
-    m.menu_number = static_cast<std::int16_t>(number);
-    m.selection_count = static_cast<std::int16_t>(selections.size());
-    for (std::size_t i = 0; i < selections.size() && i < kMaxSelections; ++i) {
-        set_text(m.description[i], selections[i].description);
-        set_text(m.file_name[i], selections[i].link);
-        set_text(m.password[i], selections[i].password);
-        m.kind[i] = selections[i].kind;
-        m.prompt_command_line[i] = 0;
-        m.pause_on_return[i] = selections[i].pause ? 0xFF : 0;
-    }
-    return m;
-}
-
-// n selections "Item 1", "Item 2", ...; the first one padded with dots to
-// `longest` characters.
-std::vector<Sel> items(int n, int longest) {
-    std::vector<Sel> s;
-    for (int i = 0; i < n; ++i) s.push_back({"Item " + std::to_string(i + 1)});
-    if (n > 0) s[0].description.resize(static_cast<std::size_t>(longest), '.');
-    return s;
-}
-
-// Characters of a row from a column on, as UTF-8.
-std::string text_at(int row, int column, int count) {
-    return pc::cp437_to_utf8(
-        pc::screen_row_bytes(row).substr(static_cast<std::size_t>(column), static_cast<std::size_t>(count)));
-}
+using namespace menu_screen_test;
 
 std::string read_file(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
@@ -138,50 +67,8 @@ using test_support::log_messages;
 
 // ------------------------------------------------------------ the machine
 
-class MenuLoop : public testing::Test {
+class MenuLoop : public MenuScreenMachine {
 protected:
-    void SetUp() override {
-        work_.emplace("menu_loop_test");
-        ASSERT_FALSE(work_->path.empty());
-        dir_ = work_->path;
-        boot();
-    }
-    void TearDown() override {
-        reset_menu_program();
-        pc::shutdown();
-        work_.reset();
-    }
-
-    static void boot(const pc::MachineProfile& profile = pc::MachineProfile{}) {
-        pc::boot_scripted(profile);
-        reset_menu_program();
-        init_video();
-        ASSERT_TRUE(pc::set_dos_date(1991, 1, 5));
-        script().set_time(10, 30, 0);
-        screen_save_buffer = new std::uint8_t[kScreenSaveBytes]();
-    }
-    static pc::ScriptedBackend& script() { return pc::scripted(); }
-
-    // Writes DORMEK.DAT with these menus, and makes menu `current` the one in
-    // memory with the header and the working settings loaded, as start-up
-    // leaves them.
-    static void use_menus(const std::vector<MenuRecord>& menus, int current = 0,
-                          const std::function<void(MenuFileHeader&)>& change = {}) {
-        MenuFileHeader header = default_menu_header();
-        header.record_count = static_cast<std::uint8_t>(menus.size());
-        header.menu_count = static_cast<std::int16_t>(menus.size());
-        header.blank_minutes = 0;
-        if (change) change(header);
-        std::ofstream out("DORMEK.DAT", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(&header), sizeof header);
-        for (const MenuRecord& m : menus) out.write(reinterpret_cast<const char*>(&m), sizeof m);
-        out.close();
-        menu_header = header;
-        current_menu = menus[static_cast<std::size_t>(current)];
-        load_working_settings();
-    }
-    static void extended_log_on(MenuFileHeader& h) { h.extended_log = 0xFFFF; }
-
     // Runs EXECMENU until it returns (true) or its script runs out (false).
     static bool run_menu() {
         try {
@@ -191,21 +78,6 @@ protected:
             return false;
         }
     }
-
-    // pick_selection on the current menu as the menu loop places it; -1000
-    // when the script ran out first.
-    static int pick() {
-        const int count = current_menu.selection_count;
-        try {
-            return pick_selection(8, (80 - longest_description(count)) / 2, count, current_menu.title, current_menu,
-                                  screen_save_buffer, 0, kTitle, kText, kHighlight, kFrame);
-        } catch (const pc::ScriptExhausted&) {
-            return -1000;
-        }
-    }
-
-    std::optional<test_support::ScopedWorkingDirectory> work_;
-    std::filesystem::path dir_;
 };
 
 // ------------------------------------------------------------ geometry
@@ -246,187 +118,6 @@ TEST_F(MenuLoop, ListIsPlacedAndSizedByItsSelectionsAndTitle) {
         EXPECT_NE(pc::screen_attribute(c.top + 1, right), kHighlight) << c.name;
         // " F1=HELP " on the bottom line at left + width / 2 - 4.
         EXPECT_EQ(text_at(bottom, c.left + c.width / 2 - 4, 9), " F1=HELP ") << c.name;
-    }
-}
-
-TEST_F(MenuLoop, LongestDescriptionAndShortcutLetters) {
-    use_menus({make_menu(0, " M ", {{"ab"}, {"abcde"}, {"abc"}})});
-    EXPECT_EQ(longest_description(0), 0);
-    EXPECT_EQ(longest_description(-3), 0);
-    EXPECT_EQ(longest_description(1), 2);
-    EXPECT_EQ(longest_description(3), 5);
-
-    struct Case {
-        const char* description;
-        char letter;
-        int position;
-    };
-    const Case cases[] = {
-        {"- Return To Previous Menu", '-', 0},
-        {"* SYSTEM INFORMATION *", 'S', 2},
-        {"word Processor", 'P', 5},
-        {"run 2 programs", '2', 4},
-        {"add + more", '+', 4},
-        {"lower case only", 'l', 0},
-        {"; notes", ';', 0},
-        {"", '\0', 0},
-    };
-    for (const auto& c : cases) {
-        const Shortcut s = shortcut_letter(c.description);
-        EXPECT_EQ(s.letter, c.letter) << c.description;
-        EXPECT_EQ(s.position, c.position) << c.description;
-    }
-}
-
-// ------------------------------------------------------------ keys
-
-TEST_F(MenuLoop, KeysAreTakenByTheirCodeUnlessAShortcutClaimsThem) {
-    struct Case {
-        const char* name;
-        std::vector<std::string> descriptions;
-        int menu_number;
-        Steps steps;
-        int result;
-    };
-    const std::vector<std::string> abg = {"Alpha", "Beta", "Gamma"};
-    const std::vector<std::string> claimed = {"Alpha", "Print", "Help", "Run", "; notes", "west"};
-    const Case cases[] = {
-        {"Enter chooses the first", abg, 0, [](auto& s) { s.key(keys::kEnter); }, 1},
-        {"a short-cut, either case", abg, 0, [](auto& s) { s.type("g"); }, 3},
-        {"Down", abg, 0, [](auto& s) { s.key(keys::kDown).key(keys::kEnter); }, 2},
-        {"Space is Down", abg, 0, [](auto& s) { s.key(keys::kSpace).key(keys::kEnter); }, 2},
-        {"Down from the last to the first", abg, 0,
-         [](auto& s) { s.key(keys::kDown).key(keys::kDown).key(keys::kDown).key(keys::kEnter); }, 1},
-        {"Up from the first to the last", abg, 0, [](auto& s) { s.key(keys::kUp).key(keys::kEnter); }, 3},
-        {"Esc", abg, 0, [](auto& s) { s.key(keys::kEsc); }, kPickEscape},
-        {"Insert", abg, 0, [](auto& s) { s.key(keys::kIns); }, kPickInsert},
-        {"an unclaimed letter does nothing", abg, 0, [](auto& s) { s.type("x").key(keys::kEnter); }, 1},
-        {"P is Down", abg, 0, [](auto& s) { s.type("P").key(keys::kEnter); }, 2},
-        {"H is Up", abg, 0, [](auto& s) { s.type("H").key(keys::kEnter); }, 3},
-        {"R is Insert", abg, 0, [](auto& s) { s.type("R"); }, kPickInsert},
-        {"w is Ctrl+Home in a sub-menu", abg, 1, [](auto& s) { s.type("w"); }, kPickCtrlHome},
-        // Only the extended key is ignored on the main menu; the character
-        // that shares its code is not.
-        {"w is Ctrl+Home on the main menu too", abg, 0, [](auto& s) { s.type("w"); }, kPickCtrlHome},
-        {"Ctrl+Home in a sub-menu", abg, 1, [](auto& s) { s.key(keys::kCtrlHome); }, kPickCtrlHome},
-        {"Ctrl+Home on the main menu is ignored", abg, 0,
-         [](auto& s) { s.key(keys::kCtrlHome).key(keys::kEnter); }, 1},
-        {"P claimed", claimed, 0, [](auto& s) { s.type("p"); }, 2},
-        {"H claimed", claimed, 0, [](auto& s) { s.type("H"); }, 3},
-        {"R claimed", claimed, 0, [](auto& s) { s.type("R"); }, 4},
-        {"; claimed", claimed, 0, [](auto& s) { s.type(";"); }, 5},
-        {"w claimed", claimed, 1, [](auto& s) { s.type("W"); }, 6},
-        {"duplicates: the first", {"Alpha", "Another", "Beta"}, 0, [](auto& s) { s.type("A"); }, 1},
-        {"duplicates: the first, wherever the bar is", {"Beta", "Alpha", "Another"}, 0,
-         [](auto& s) { s.key(keys::kUp).type("a"); }, 2},
-    };
-    for (const auto& c : cases) {
-        boot();
-        std::vector<Sel> sels;
-        for (const auto& d : c.descriptions) sels.push_back({d});
-        use_menus({make_menu(0, " M ", sels), make_menu(1, " S ", sels)}, c.menu_number);
-        c.steps(script());
-        EXPECT_EQ(pick(), c.result) << c.name;
-        EXPECT_TRUE(script().script_finished()) << c.name;
-        EXPECT_EQ(help_context, 0) << c.name;
-    }
-}
-
-TEST_F(MenuLoop, F1AndTheSemicolonShowTheMenuHelp) {
-    for (const pc::BiosKey key : {keys::kF1, pc::key_for_character(';')}) {
-        boot();
-        use_menus({make_menu(0, " M ", {{"Alpha"}, {"Beta"}})});
-        script().key(key);
-        EXPECT_EQ(pick(), -1000);
-        EXPECT_NE(pc::screen_text().find("┤ Menu Help ├"), std::string::npos) << pc::screen_text();
-        // The help closes on a key, and the list goes on where it was.
-        boot();
-        use_menus({make_menu(0, " M ", {{"Alpha"}, {"Beta"}})});
-        script().key(key).type("x").key(keys::kDown).key(keys::kEnter);
-        EXPECT_EQ(pick(), 2);
-    }
-}
-
-TEST_F(MenuLoop, BarMoveRepaintsBothRowsAndTheirShortcutLetters) {
-    use_menus({make_menu(0, " M ", {{"alpha One"}, {"Beta"}, {"Gamma", SubMenu, "1"}})});
-    const int left = (80 - 9) / 2, top = 8;
-    script().key(keys::kDown);
-    EXPECT_EQ(pick(), -1000);
-    // A sub-menu's row is marked with a triangle over the frame, in the title colour.
-    EXPECT_EQ(pc::screen_char(top + 3, left), 0x10);
-    EXPECT_EQ(pc::screen_attribute(top + 3, left), kTitle);
-    EXPECT_EQ(pc::screen_char(top + 1, left), 0xBA);
-    // Row of "alpha One": text colour, its short-cut O (position 6) in the title colour.
-    for (int col = left + 1; col <= left + 9; ++col)
-        EXPECT_EQ(pc::screen_attribute(top + 1, col), col == left + 7 ? kTitle : kText) << col;
-    // Row of "Beta" under the bar, its B bright.
-    for (int col = left + 1; col <= left + 9; ++col)
-        EXPECT_EQ(pc::screen_attribute(top + 2, col), col == left + 1 ? (kHighlight | 0x08) : kHighlight) << col;
-    EXPECT_EQ(text_at(top + 1, left + 1, 9), "alpha One");
-}
-
-// Every cell, character and attribute, but the clock's inside (row 21,
-// columns 65-76), which the list draws as soon as it is shown.
-std::vector<std::uint16_t> cells_but_the_clock() {
-    std::vector<std::uint16_t> cells;
-    for (int r = 0; r < 25; ++r)
-        for (int c = 0; c < 80; ++c) {
-            const bool clock = r == 21 && c >= 65 && c <= 76;
-            cells.push_back(clock ? 0 : static_cast<std::uint16_t>(pc::screen_char(r, c) << 8 | pc::screen_attribute(r, c)));
-        }
-    return cells;
-}
-
-// "" when equal, else where the first difference is.
-std::string first_difference(const std::vector<std::uint16_t>& a, const std::vector<std::uint16_t>& b) {
-    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
-        if (a[i] != b[i]) return "(" + std::to_string(i / 80) + ", " + std::to_string(i % 80) + ")";
-    return a.size() == b.size() ? "" : "sizes differ";
-}
-
-TEST_F(MenuLoop, TheListGivesBackWhatItCovered) {
-    use_menus({make_menu(0, " M ", {{"Alpha"}, {"Beta"}})});
-    draw_menu_screen();
-    const auto before = cells_but_the_clock();
-    script().key(keys::kEnter);
-    ASSERT_EQ(pick(), 1);
-    EXPECT_EQ(first_difference(before, cells_but_the_clock()), "");
-}
-
-TEST_F(MenuLoop, AKeyTypedWhileTheListIsDrawnIsLost) {
-    use_menus({make_menu(0, " M ", {{"Alpha"}, {"Beta"}})});
-    script().type_ahead("b");
-    while (!key_waiting()) {
-    }
-    script().key(keys::kEnter);
-    EXPECT_EQ(pick(), 1);
-}
-
-TEST_F(MenuLoop, MouseMovesTheBarWithTheSensitivityAndTheLeftButtonChooses) {
-    struct Case {
-        const char* name;
-        int sensitivity;
-        int moves;
-        Steps then;
-        int result;
-    };
-    // With sensitivity s, every (s + 2)-th poll that sees motion is one step.
-    const Case cases[] = {
-        {"two moves at sensitivity 0", 0, 2, [](auto& s) { s.mouse_click(0); }, 2},
-        {"four moves at sensitivity 3 are not yet a step", 3, 4, [](auto& s) { s.mouse_click(0); }, 1},
-        {"five moves at sensitivity 3", 3, 5, [](auto& s) { s.mouse_click(0); }, 2},
-        {"upward motion", 0, -2, [](auto& s) { s.mouse_click(0); }, 3},
-        {"the right button does nothing here", 0, 0, [](auto& s) { s.mouse_click(1).key(keys::kEnter); }, 1},
-        {"both buttons are Insert", 0, 0, [](auto& s) { s.mouse_buttons(true, true); }, kPickInsert},
-    };
-    for (const auto& c : cases) {
-        boot();
-        use_menus({make_menu(0, " M ", {{"Alpha"}, {"Beta"}, {"Gamma"}})});
-        mouse.mouse_enabled = detect_mouse();
-        mouse.mouse_sensitivity = static_cast<std::int16_t>(c.sensitivity);
-        for (int i = 0; i < std::abs(c.moves); ++i) script().mouse_move(0, c.moves > 0 ? 1 : -1);
-        c.then(script());
-        EXPECT_EQ(pick(), c.result) << c.name;
     }
 }
 
@@ -692,7 +383,7 @@ std::string attribute_map() {
 }
 
 TEST_F(MenuLoop, FreshMainMenuScreen) {
-    build_default_menu_file();
+    build_default_menu_file(get_video_mode());
     load_working_settings();
     script().idle();
     EXPECT_FALSE(run_menu());
@@ -701,7 +392,7 @@ TEST_F(MenuLoop, FreshMainMenuScreen) {
 }
 
 TEST_F(MenuLoop, DateAndTimeOnTheBannerScreen) {
-    build_default_menu_file();
+    build_default_menu_file(get_video_mode());
     menu_header.time_on_banner = 0xFF;
     menu_header.clock_mode = -1;
     load_working_settings();
@@ -711,7 +402,7 @@ TEST_F(MenuLoop, DateAndTimeOnTheBannerScreen) {
 }
 
 TEST_F(MenuLoop, WithoutAClockThereIsNoDateEither) {
-    build_default_menu_file();
+    build_default_menu_file(get_video_mode());
     menu_header.clock_mode = 1;
     load_working_settings();
     script().idle();

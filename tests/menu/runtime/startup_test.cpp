@@ -1,9 +1,10 @@
 // The menu program's start-up on the scripted machine: the first start in an
 // empty directory (its two screens, the new file byte by byte, and the
-// refusal), the names DKVBAT gives and where the searches find the files,
-// the DOS versions that count as new, the display adapters, the start menu
-// taken from the first argument, what a menu file that cannot be read
-// leaves, the "<- " line, and the way back to DOS.
+// refusal), where the searches find the files DKVBAT names (the names
+// themselves are tests/menu/state/startup_globals_test.cpp's), the DOS
+// versions that count as new, the display adapters, the start menu taken
+// from the first argument, what a menu file that cannot be read leaves, the
+// "<- " line, and the way back to DOS.
 #include "menu/runtime/startup.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +14,10 @@
 #include <string>
 
 #include "menu/data/menu_file.h"
-#include "menu/runtime/activity_log.h"
-#include "menu/runtime/working_settings.h"
 #include "menu/screen/video.h"
+#include "menu/state/activity_log.h"
+#include "menu/state/startup_globals.h"
+#include "menu/state/working_settings.h"
 #include "pc/bios_data_area.h"
 #include "pc/bios_keys.h"
 #include "pc/dos_filesystem.h"
@@ -188,31 +190,6 @@ TEST_F(Startup, DkvbatGivesTheFileNamesAndTheSearchesFindThem) {
         EXPECT_EQ(batch_file_path, in_tree(c.batch_file_path));
         EXPECT_EQ(menu_file_path, in_tree(c.menu_file_path));
         EXPECT_EQ(log_file_path, in_tree(c.log_file_path));
-    }
-}
-
-TEST(DkvbatNamesTest, LimitsAndEmptyPartsAreHandledWithoutCuttingANameShort) {
-    const std::string fifty_x(50, 'x'), fifty_y(50, 'y'), long_part(63, 'b'), longest_part(62, 'b');
-    struct Case {
-        const char* what;
-        std::optional<std::string> value;
-        std::string batch, data, log;
-    } cases[] = {
-        {"empty", "", "_dkv.bat", "DORMEK.DAT", "DORMEK.LOG"},
-        {"empty parts skipped", "A;;B", "A.BAT", "B.DAT", "B.LOG"},
-        {"a third part ignored", "A;B;C", "A.BAT", "B.DAT", "B.LOG"},
-        {"101 characters", fifty_x + ";" + fifty_y, fifty_x + ".BAT", fifty_y + ".DAT", fifty_y + ".LOG"},
-        {"102 characters: as if unset", fifty_x + ";" + fifty_y + "y", "_dkv.bat", "DORMEK.DAT", "DORMEK.LOG"},
-        {"a batch stem of 62", longest_part + ";D", longest_part + ".BAT", "D.DAT", "D.LOG"},
-        {"a batch stem of 63: its default", long_part + ";D", "_DKV.BAT", "D.DAT", "D.LOG"},
-        {"a data stem of 63: its default", "A;" + long_part, "A.BAT", "DORMEK.DAT", "DORMEK.LOG"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const DkvbatNames names = names_from_dkvbat(c.value);
-        EXPECT_EQ(names.bare_batch_name, c.batch);
-        EXPECT_EQ(names.data_file_name, c.data);
-        EXPECT_EQ(names.log_file_name, c.log);
     }
 }
 

@@ -16,11 +16,12 @@
 #include "menu/screen/field_editor.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/video.h"
+#include "menu/state/working_settings.h"
 #include "pc/bios_keys.h"
 #include "pc/machine.h"
 #include "pc/machine_memory.h"
-#include "pc/scripted_backend.h"
 #include "pc/screen_view.h"
+#include "pc/scripted_backend.h"
 
 namespace {
 

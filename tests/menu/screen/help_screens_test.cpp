@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "fixtures/prompt_machine.h"
+#include "menu/state/working_settings.h"
 #include "pc/bios_keys.h"
 
 namespace {

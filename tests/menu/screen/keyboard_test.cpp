@@ -8,10 +8,11 @@
 #include "menu/runtime/program_state.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/video.h"
+#include "menu/state/working_settings.h"
 #include "pc/bios_keys.h"
 #include "pc/machine.h"
-#include "pc/scripted_backend.h"
 #include "pc/screen_view.h"
+#include "pc/scripted_backend.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ TEST_F(InputTest, MouseMotionFiresAnArrowOnEverySensitivityPlusSecondPoll) {
         boot(pc::MachineProfile{});
         mouse.mouse_enabled = detect_mouse();
         ASSERT_TRUE(mouse.mouse_enabled);
-        mouse.mouse_sensitivity = static_cast<std::int16_t>(c.sensitivity);
+        settings.mouse_sensitivity = static_cast<std::int16_t>(c.sensitivity);
         std::vector<std::string> expected;
         const int polls = 3 * (c.sensitivity + 2);
         for (int i = 1; i <= polls; ++i) {

@@ -14,7 +14,6 @@
 #include <string>
 
 #include "fixtures/prompt_machine.h"
-#include "menu/data/menu_file_format.h"
 #include "pc/bios_keys.h"
 
 namespace {
@@ -161,10 +160,8 @@ TEST_F(MessageBoxes, OnlyYesAndNoAnswerAQuestion) {
 }
 
 TEST_F(MessageBoxes, ConfirmDeleteShowsTheSelectionAndWaitsForYesOrNo) {
-    std::memset(&current_menu, 0, sizeof current_menu);
-    std::strcpy(current_menu.description[3], "Word Processor");
     const Screen before = capture();
-    EXPECT_THROW(confirm_delete(3), pc::ScriptExhausted);
+    EXPECT_THROW(confirm_delete("Word Processor"), pc::ScriptExhausted);
     expect_frame(8, 10, 10, 70, "confirm_delete");
     expect_text(8, 12, " Delete This Selection? ", kTitle, "title");
     expect_text(9, 12, "YES/NO: ", kPrompt, "prompt");
@@ -173,27 +170,27 @@ TEST_F(MessageBoxes, ConfirmDeleteShowsTheSelectionAndWaitsForYesOrNo) {
 
     boot();
     script().key(keys::kEnter).key(keys::kEsc).type("n");
-    EXPECT_EQ(confirm_delete(3), 'N');
+    EXPECT_EQ(confirm_delete("Word Processor"), 'N');
     EXPECT_TRUE(script().script_finished());
     EXPECT_EQ(cells_changed(before), "");
 }
 
 TEST_F(MessageBoxes, ConfirmDeleteShowsAtMostTheFortyCharactersOfADescription) {
     // A damaged record: the description fills its 41 bytes without a NUL.
-    std::memset(&current_menu, 0, sizeof current_menu);
-    std::memset(current_menu.description[14], 'D', sizeof current_menu.description[14]);
-    EXPECT_THROW(confirm_delete(14), pc::ScriptExhausted);
+    char description[41];
+    std::memset(description, 'D', sizeof description);
+    EXPECT_THROW(confirm_delete(description), pc::ScriptExhausted);
     expect_text(9, 20, std::string(40, 'D'), kTitle, "description");
     expect_text(9, 60, " ", kText, "past the description");
 }
 
-TEST_F(MessageBoxes, ConfirmDeleteOutsideTheFifteenSelectionsAnswersNoUnasked) {
+TEST_F(MessageBoxes, ConfirmDeleteOfNoSelectionAnswersNoUnasked) {
     const Screen before = capture();
-    for (const int selection : {-1, 15, 1000}) {
-        EXPECT_EQ(confirm_delete(selection), 'N') << selection;
-        EXPECT_EQ(cells_changed(before), "") << selection;
-        EXPECT_EQ(cursor_moved(before), "") << selection;
-    }
+    script().type("Y");
+    EXPECT_EQ(confirm_delete(nullptr), 'N');
+    EXPECT_EQ(cells_changed(before), "");
+    EXPECT_EQ(cursor_moved(before), "");
+    EXPECT_FALSE(script().script_finished()) << "no key was read";
 }
 
 TEST_F(MessageBoxes, TypeAheadEndsAMessageBoxButNotThePauseBox) {

@@ -11,24 +11,14 @@
 #include <vector>
 
 #include "fixtures/video_machine.h"
-#include "menu/data/menu_file_format.h"
+#include "menu/state/working_settings.h"
 
 namespace {
 
 using namespace video_test;
 using pc::VideoAdapter;
 
-class TextWindows : public VideoMachine {
-protected:
-    void SetUp() override {
-        VideoMachine::SetUp();
-        std::memset(&current_menu, 0, sizeof current_menu);
-    }
-    void TearDown() override {
-        std::memset(&current_menu, 0, sizeof current_menu);
-        VideoMachine::TearDown();
-    }
-};
+class TextWindows : public VideoMachine {};
 
 std::vector<std::uint8_t> row_attributes(int row, int from, int to) {
     std::vector<std::uint8_t> a;
@@ -380,14 +370,15 @@ TEST_F(TextWindows, GraphicsModesRefuseRegionsAndCopyNothing) {
 TEST_F(TextWindows, BackgroundWithoutFillStringIsTheBackgroundCharacterForCountCells) {
     struct Case {
         int row, column, count;
-        int first, last;  // cells painted, as row * 80 + column
+        const char* fill;  // null and empty both mean none
+        int first, last;   // cells painted, as row * 80 + column
     };
-    const Case cases[] = {{0, 0, 2000, 0, 1999}, {11, 0, 1120, 880, 1999}, {3, 5, 10, 245, 254}};
+    const Case cases[] = {{0, 0, 2000, nullptr, 0, 1999}, {11, 0, 1120, "", 880, 1999}, {3, 5, 10, nullptr, 245, 254}};
     for (const auto& c : cases) {
         fill_plain('.', 0x07);
         colours.background_char = 0xB0;
         colours.background_colour = 0x19;
-        paint_background(c.row, c.column, c.count);
+        paint_background(c.row, c.column, c.count, c.fill);
         for (int i = 0; i < 2000; ++i) {
             const bool painted = i >= c.first && i <= c.last;
             ASSERT_EQ(pc::screen_char(i / 80, i % 80), painted ? 0xB0 : '.') << c.row << ": " << i;
@@ -413,9 +404,8 @@ TEST_F(TextWindows, FillStringRepeatsToTheBottomRightCornerAndNoFurther) {
         SCOPED_TRACE(testing::Message() << '"' << c.fill << "\" from " << c.row << "," << c.column);
         fill_plain('.', 0x07);
         pc::write_byte(0xB800, 4000, 'o');  // the first byte past the visible page
-        std::strcpy(current_menu.fill_string, c.fill);
         colours.background_colour = 0x19;
-        paint_background(c.row, c.column, c.count);
+        paint_background(c.row, c.column, c.count, c.fill);
         const std::string pattern = std::string(c.fill) + " ";
         const int start = c.row * 80 + c.column;
         std::string expected;
@@ -428,9 +418,10 @@ TEST_F(TextWindows, FillStringRepeatsToTheBottomRightCornerAndNoFurther) {
 }
 
 TEST_F(TextWindows, AFillStringWithoutItsTerminatorCountsNineteenCharacters) {
-    std::memset(current_menu.fill_string, 'Q', sizeof current_menu.fill_string);
+    char fill[20];  // a menu record's fill string field, all 20 bytes used
+    std::memset(fill, 'Q', sizeof fill);
     fill_plain('.', 0x07);
-    paint_background(0, 0, 2000);
+    paint_background(0, 0, 2000, fill);
     EXPECT_EQ(pc::screen_row_text(0), repeat(repeat("Q", 19) + " ", 4));
 }
 
@@ -440,8 +431,7 @@ TEST_F(TextWindows, AFillStringWithoutItsTerminatorCountsNineteenCharacters) {
 std::vector<std::uint8_t> draw_a_session() {
     fill_recognisably();
     colours = ColourSlots{};
-    std::strcpy(current_menu.fill_string, "Dormek");
-    paint_background(0, 0, 2000);
+    paint_background(0, 0, 2000, "Dormek");
     char title[] = " A title that is far too long for it ";
     const int a = open_window(3, 10, 12, 40, title, colours.title_colour, colours.frame_colour, 1);
     move_cursor(5, 12);
@@ -462,7 +452,6 @@ std::vector<std::uint8_t> draw_a_session() {
     close_window(8, 30, 20, 75, b);
     move_cursor(24, 79);
     advance_cursor();
-    std::memset(current_menu.fill_string, 0, sizeof current_menu.fill_string);
     return video_memory();
 }
 
@@ -504,12 +493,8 @@ struct EdgeWindow {
 
 class WindowsBadInput : public testing::TestWithParam<VideoAdapter> {
 protected:
-    void SetUp() override {
-        boot(GetParam());
-        std::memset(&current_menu, 0, sizeof current_menu);
-    }
+    void SetUp() override { boot(GetParam()); }
     void TearDown() override {
-        std::memset(&current_menu, 0, sizeof current_menu);
         reset_video_state();
         pc::shutdown();
     }
@@ -575,20 +560,18 @@ TEST_P(WindowsBadInput, FramesBoxesBackgroundsAndCopiesStayInsideMemoryAndBuffer
         {"draw_frame with a null title outside", [] { draw_frame(20, 70, 30, 99, nullptr, 0x1F, 0x1B, 1, 0); }, true},
         {"draw_box past every edge", [] { draw_box(-3, -3, 27, 82, 15, 0, true); }, true},
         {"draw_box at the extremes", [] { draw_box(INT_MIN, INT_MIN, INT_MAX, INT_MAX, 15, 0, false); }, true},
-        {"paint_background from the last cell", [] { paint_background(24, 79, INT_MAX); }, true},
-        {"paint_background off the screen", [] { paint_background(-1, 0, INT_MAX); }, true},
+        {"paint_background from the last cell", [] { paint_background(24, 79, INT_MAX, nullptr); }, true},
+        {"paint_background off the screen", [] { paint_background(-1, 0, INT_MAX, nullptr); }, true},
         {"paint_background with a fill string from the last cell",
          [] {
-             std::strcpy(current_menu.fill_string, "ABCDEFGHIJKLMNOPQRS");
-             paint_background(24, 79, INT_MAX);
+             paint_background(24, 79, INT_MAX, "ABCDEFGHIJKLMNOPQRS");
          },
          true},
         {"paint_background with a fill string off the screen",
          [] {
-             std::strcpy(current_menu.fill_string, "fill");
-             paint_background(25, 0, 2000);
-             paint_background(INT_MIN, INT_MAX, 2000);
-             paint_background(3, -1, 2000);
+             paint_background(25, 0, 2000, "fill");
+             paint_background(INT_MIN, INT_MAX, 2000, "fill");
+             paint_background(3, -1, 2000, "fill");
          },
          true},
         {"save_region of more than the screen",
@@ -617,7 +600,6 @@ TEST_P(WindowsBadInput, FramesBoxesBackgroundsAndCopiesStayInsideMemoryAndBuffer
     for (const auto& c : cases) {
         fill_recognisably();
         reset_buffer();
-        std::memset(current_menu.fill_string, 0, sizeof current_menu.fill_string);
         const std::vector<std::uint8_t> before = video_memory();
         const MemoryGuard guard;
         c.run();

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "menu/setup/setup_menu.h"
+#include "menu/state/working_settings.h"
 #include "pc/bios_data_area.h"
 #include "tests/menu/data/fixtures/menu_machine.h"
 #include "tests/menu/setup/fixtures/setup_machine.h"

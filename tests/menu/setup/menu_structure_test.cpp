@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "menu/data/selection.h"
-#include "menu/runtime/menu_loop.h"
 #include "menu/setup/selection_editor.h"
+#include "menu/view/menu_screen.h"
 #include "tests/menu/setup/fixtures/setup_machine.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "menu/runtime/activity_log.h"
+#include "menu/state/activity_log.h"
 #include "tests/menu/setup/fixtures/setup_machine.h"
 
 namespace {

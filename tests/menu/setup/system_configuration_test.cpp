@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "menu/screen/keyboard.h"
+#include "menu/state/working_settings.h"
 #include "tests/menu/setup/fixtures/setup_machine.h"
 
 namespace {
@@ -97,7 +98,7 @@ TEST_F(SystemConfiguration, EscPutsEverySettingBackAndWritesNothing) {
         script().key(keys::kEsc);
         ASSERT_EQ(run(system_configuration), Ended::Returned);
         EXPECT_EQ(file(), before);
-        EXPECT_EQ(+mouse.mouse_sensitivity, 3);
+        EXPECT_EQ(+settings.mouse_sensitivity, 3);
         EXPECT_EQ(+settings.blank_minutes, settings_before.blank_minutes);
         EXPECT_EQ(+settings.log_enabled, settings_before.log_enabled);
         EXPECT_EQ(+settings.clock_mode, settings_before.clock_mode);

@@ -28,13 +28,14 @@
 #include "menu/runtime/startup.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/video.h"
+#include "menu/state/startup_globals.h"
 #include "pc/bios_keys.h"
 #include "pc/cp437.h"
 #include "pc/dos_filesystem.h"
 #include "pc/machine.h"
 #include "pc/machine_memory.h"
-#include "pc/scripted_backend.h"
 #include "pc/screen_view.h"
+#include "pc/scripted_backend.h"
 #include "tests/pc/dos_test_tree.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // text, free memory, the menu program's own block, a block too small, the
 // control block, memory outside the arena): checked against a snapshot of
 // all machine memory, and once more across the whole start-up.
-#include "menu/runtime/handoff.h"
+#include "menu/state/handoff.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 
 #include "fixtures/launcher_block.h"
-#include "menu/runtime/activity_log.h"
+#include "menu/state/activity_log.h"
 #include "tests/menu/data/fixtures/menu_machine.h"
 
 namespace {

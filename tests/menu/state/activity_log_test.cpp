@@ -3,7 +3,7 @@
 // CR LF), appending, long messages cut in the line and in last_action
 // without touching a byte around either, a log that cannot be opened, and
 // the bare log name following the DOS current directory.
-#include "menu/runtime/activity_log.h"
+#include "menu/state/activity_log.h"
 
 #include <gtest/gtest.h>
 

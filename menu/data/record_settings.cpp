@@ -1,13 +1,9 @@
-// The working settings' one instance and their loading from the header and
-// the current menu; see working_settings.h.
-#include "menu/runtime/working_settings.h"
+// The working settings and colour slots to and from the header and the
+// records in memory; see record_settings.h.
+#include "menu/data/record_settings.h"
 
 #include <cstddef>
-
-#include "menu/screen/keyboard.h"
-#include "menu/screen/video.h"
-
-WorkingSettings settings{};
+#include <cstdint>
 
 namespace {
 
@@ -19,8 +15,6 @@ static_assert(sizeof(ColourSlots) == 10 * sizeof(std::uint16_t));
 std::uint8_t low_byte(std::uint16_t slot) { return static_cast<std::uint8_t>(slot); }
 
 }  // namespace
-
-void reset_working_settings() { settings = WorkingSettings{}; }
 
 ColourSlots record_colours(const MenuRecord& record) {
     ColourSlots slots;
@@ -59,13 +53,8 @@ bool load_colour_slots(const MenuRecord& record) {
 
 void store_colour_slots(MenuRecord& record) { set_record_colours(record, colours); }
 
-void set_clock_position() {
-    settings.clock_row = settings.time_on_banner != 0 ? 5 : 21;
-    settings.clock_column = settings.time_on_banner != 0 ? 52 : 65;
-}
-
 void load_working_settings() {
-    mouse.mouse_sensitivity = menu_header.mouse_sensitivity;
+    settings.mouse_sensitivity = menu_header.mouse_sensitivity;
     load_colour_slots(current_menu);
     settings.blank_minutes = menu_header.blank_minutes;
     settings.log_enabled = static_cast<std::int8_t>(menu_header.log_enabled);

@@ -1,9 +1,9 @@
-// A file of the menu program's, opened through the DOS view
-// (pc::dos_fopen), that closes itself when its scope ends: after an early
-// return for an error, and when a test's script runs out and unwinds
-// through the routine that holds it. Reading and writing are stdio's on
-// get(); the open modes and the access of a created file are dos_fopen's
-// (pc/dos_filesystem.h).
+// A file opened through the DOS view (pc::dos_fopen) that closes itself
+// when its scope ends: after an early return for an error, and when a test's
+// script runs out and unwinds through the routine that holds it. The menu
+// program's log, batch file and menu file are opened through it. Reading and
+// writing are stdio's on get(); the open modes and the access of a created
+// file are dos_fopen's (pc/dos_filesystem.h).
 #pragma once
 
 #include <cstdio>

@@ -2,7 +2,8 @@
 // from its own byte, by offset, and nothing written outside the ten bytes.
 // The record's bytes are set and read by offset here, not by name, so that
 // a slot paired with the wrong field shows.
-#include "menu/runtime/working_settings.h"
+#include "menu/data/record_settings.h"
+#include "menu/state/working_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-
-#include "menu/screen/video.h"
 
 namespace {
 
@@ -41,7 +40,7 @@ std::string bytes_of(const MenuRecord& r) { return std::string(reinterpret_cast<
 
 class ColourSlotsOfARecord : public testing::Test {
 protected:
-    void TearDown() override { reset_video_state(); }
+    void TearDown() override { reset_colour_slots(); }
 };
 
 TEST_F(ColourSlotsOfARecord, EachSlotComesFromItsOwnByte) {

@@ -1,12 +1,12 @@
 // password_prompt: the " Password " window and its masked field, a form of
-// one field (menu/screen/form.h): the window gives the screen back as it
-// was, and the field editor's masked kind shows an X for every character
-// typed, so the password never appears on the screen. The setup menu and its
-// other actions live beside this file.
+// one field (form.h): the window gives the screen back as it was, and the
+// field editor's masked kind shows an X for every character typed, so the
+// password never appears on the screen. Its callers (the setup menu, the
+// menu loop, running a selection) hold the password it is compared with.
 //
 // Positions are (row, column) on the 80 x 25 screen; colours are the colour
 // slots of the current menu.
-#include "menu/setup/password_prompt.h"
+#include "menu/screen/password_prompt.h"
 
 #include <cstddef>
 

@@ -1,13 +1,13 @@
 // write_log and the log file path; see activity_log.h.
-#include "menu/runtime/activity_log.h"
+#include "menu/state/activity_log.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "menu/data/dos_file.h"
-#include "menu/runtime/handoff.h"
+#include "menu/state/handoff.h"
 #include "pc/cpu.h"
+#include "pc/dos_file.h"
 #include "pc/dos_filesystem.h"
 
 std::string log_file_path = "DORMEK.LOG";

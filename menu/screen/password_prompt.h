@@ -1,9 +1,10 @@
 // The one password prompt of the system: a small " Password " window in the
 // middle of the screen with a masked eight-character field. It guards the
 // setup menu, leaving for DOS, password-protected sub-menus, information
-// selections and the running of protected selections. The window comes from
-// the video toolkit (menu/screen/video.h), the typing from the field editor
-// (menu/screen/field_editor.h); what a failure means is the caller's business.
+// selections and the running of protected selections, so it belongs to the
+// toolkit that all of those share. The window comes from the video toolkit
+// (video.h), the typing from the form and field editor (form.h); which
+// password is asked and what a failure means is the caller's business.
 //
 // Positions are (row, column) on the 80 x 25 screen: the window spans rows 8
 // to 10 and columns 33 to 48, the field starts at (9, 37).

@@ -5,7 +5,7 @@
 // colours are the slots' values before any menu is read (title 0x3E, frame
 // 0x3B, input 0x7B, text 0x31).
 #include "menu/runtime/program_state.h"
-#include "menu/setup/password_prompt.h"
+#include "menu/screen/password_prompt.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@
 #include "menu/screen/video.h"
 #include "pc/bios_keys.h"
 #include "pc/machine.h"
-#include "pc/scripted_backend.h"
 #include "pc/screen_view.h"
+#include "pc/scripted_backend.h"
 
 namespace {
 

@@ -1,11 +1,10 @@
 // The hand-off block address and the writes into the launcher's block; see
 // handoff.h. Machine memory is reached only through far_copy and the arena
 // query of the PC layer.
-#include "menu/runtime/handoff.h"
+#include "menu/state/handoff.h"
 
 #include <cstring>
 
-#include "menu/data/text_fields.h"
 #include "pc/cpu.h"
 #include "pc/dos_memory.h"
 
@@ -79,9 +78,12 @@ bool handoff_block_usable() {
 
 bool handoff_write_last_action(const char* text) {
     if (!handoff_block_usable()) return false;
-    const auto copy = bounded_copy<kLastActionMax>(text);
-    pc::far_copy(std::strlen(copy.data()) + 1, pc::FarPointer::near(copy.data()),
-                 field(offsetof(HandoffBlock, last_action)));
+    // The text and its NUL go over in one copy, so at most 80 characters are
+    // put in a buffer of our own with the NUL after them.
+    char copy[kLastActionMax + 1] = {};
+    const std::size_t length = text != nullptr ? strnlen(text, kLastActionMax) : 0;
+    if (length > 0) std::memcpy(copy, text, length);
+    pc::far_copy(length + 1, pc::FarPointer::near(copy), field(offsetof(HandoffBlock, last_action)));
     return true;
 }
 

@@ -1,8 +1,9 @@
 // The self-closing DOS file handle: the bytes written reach the file when
 // its scope ends, however it ends, and a close asked for early is the only
 // one. The written bytes are left in stdio's buffer (no flush), so only the
-// close can put them in the file.
-#include "menu/data/dos_file.h"
+// close can put them in the file. Drive D: is mapped to a temporary tree,
+// so the DOS paths here are short and exact.
+#include "pc/dos_file.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +11,27 @@
 #include <stdexcept>
 #include <string>
 
-#include "fixtures/menu_machine.h"
+#include "pc/machine.h"
+#include "pc/scripted_backend.h"
+#include "tests/pc/dos_test_tree.h"
 
 namespace {
 
-class DosFileHandle : public menu_test::MenuMachine {};
+class DosFileHandle : public testing::Test {
+protected:
+    void SetUp() override { pc::boot_scripted(); }
+    void TearDown() override { pc::shutdown(); }
+
+    std::string read_file(const std::string& name) const { return tree_.read(name); }
+
+    dos_test::TempTree tree_;
+
+private:
+    dos_test::ScopedEnv drive_d_{"PC_DRIVE_D", tree_.root()};
+};
 
 constexpr char kText[] = "RUN.BAT\r\n";
+constexpr char kOut[] = "D:\\OUT.TXT";
 
 void write_text(const DosFile& file) {
     ASSERT_TRUE(file);
@@ -25,7 +40,7 @@ void write_text(const DosFile& file) {
 
 TEST_F(DosFileHandle, ClosesWhenItsScopeEnds) {
     {
-        const DosFile file("OUT.TXT", "wb");
+        const DosFile file(kOut, "wb");
         write_text(file);
         EXPECT_EQ(read_file("OUT.TXT"), "") << "the bytes are still buffered";
     }
@@ -34,7 +49,7 @@ TEST_F(DosFileHandle, ClosesWhenItsScopeEnds) {
 
 TEST_F(DosFileHandle, ClosesWhenAnExceptionUnwindsThroughItsScope) {
     try {
-        const DosFile file("OUT.TXT", "wb");
+        const DosFile file(kOut, "wb");
         write_text(file);
         throw std::runtime_error("unwinding");
     } catch (const std::runtime_error&) {
@@ -43,7 +58,7 @@ TEST_F(DosFileHandle, ClosesWhenAnExceptionUnwindsThroughItsScope) {
 }
 
 TEST_F(DosFileHandle, AnEarlyCloseAnswersOnceAndLeavesNothingForTheEnd) {
-    DosFile file("OUT.TXT", "wb");
+    DosFile file(kOut, "wb");
     write_text(file);
     EXPECT_TRUE(file.close());
     EXPECT_EQ(read_file("OUT.TXT"), kText);
@@ -53,7 +68,7 @@ TEST_F(DosFileHandle, AnEarlyCloseAnswersOnceAndLeavesNothingForTheEnd) {
 }
 
 TEST_F(DosFileHandle, AFileThatCannotBeOpenedIsFalseAndHasNothingToClose) {
-    DosFile file("NO\\SUCH\\OUT.TXT", "wb");
+    DosFile file("D:\\NO\\SUCH\\OUT.TXT", "wb");
     EXPECT_FALSE(file);
     EXPECT_EQ(file.get(), nullptr);
     EXPECT_FALSE(file.close());
