@@ -314,6 +314,15 @@ int create_file_with(const std::string& host_path, const ContentWriter& writer, 
     const TerminationHeld held;
     ReplacementTarget target;
     target.path = host_path;  // a new file: mkostemp's mode 0600 stays
+    // Something there already that is not a file (a device, a directory)
+    // is never renamed over: the name is taken.
+    struct stat st {};
+    if (::stat(host_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        outcome.failed = CommitStep::Create;
+        outcome.error = EEXIST;
+        return -1;
+    }
+    target.path = resolved(host_path);
     ReplacementFailure failure = ReplacementFailure::None;
     if (replace_file_with(target, writer, steps, &failure) == 0) {
         outcome.identity = file_identity(host_path);

@@ -192,9 +192,11 @@ StoreOutcome commit_menu_file_change(const std::string& host_path, const MenuFil
         out.error = errno;
         return out;
     }
+    const pc::FileIdentity previous = file.identity();
     StoreOutcome conflict;
     conflict.status = StoreStatus::Conflict;
-    conflict.identity = file.identity();
+    conflict.identity = previous;
+    conflict.previous = previous;
 
     MenuFileHeader now_header{};
     const bool have_header = image_header(now, now_header);
@@ -225,6 +227,7 @@ StoreOutcome commit_menu_file_change(const std::string& host_path, const MenuFil
         changed.push_back({0, sizeof header});
     }
     StoreOutcome out = commit_bytes(file, now, next, changed, steps);
+    out.previous = previous;
     if (out.ok() && merged_header != nullptr) *merged_header = header;
     return out;
 }

@@ -51,6 +51,10 @@ struct StoreOutcome {
     pc::CommitStep step = pc::CommitStep::None;    // the step of WriteFailed
     bool in_place = false;                         // the commit wrote in place
     pc::FileIdentity identity;                     // the file after a read or a commit
+    // A commit's: the file as it was under the lock before the commit, so
+    // that a caller can tell whether anyone else wrote it since it last
+    // looked.
+    pc::FileIdentity previous;
 
     bool ok() const { return status == StoreStatus::Ok; }
 };

@@ -54,8 +54,12 @@ bool load_colour_slots(const MenuRecord& record) {
 void store_colour_slots(MenuRecord& record) { set_record_colours(record, colours); }
 
 void load_working_settings() {
-    settings.mouse_sensitivity = menu_header.mouse_sensitivity;
     load_colour_slots(current_menu);
+    load_header_settings();
+}
+
+void load_header_settings() {
+    settings.mouse_sensitivity = menu_header.mouse_sensitivity;
     settings.blank_minutes = menu_header.blank_minutes;
     settings.log_enabled = static_cast<std::int8_t>(menu_header.log_enabled);
     settings.clock_mode = menu_header.clock_mode;

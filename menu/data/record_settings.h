@@ -14,6 +14,9 @@
 // slots from current_menu, and the clock position that follows from time on
 // banner.
 void load_working_settings();
+// The same without the colour slots: the settings the header alone holds,
+// for a header read again while a menu is shown.
+void load_header_settings();
 
 // Record bytes 22-31 as colour slot values, and the slots' low bytes back
 // into them, each byte by its name. The record keeps its ten colour bytes

@@ -1,7 +1,9 @@
 // The menu program's hooks and its one reset; see program_state.h.
 #include "menu/runtime/program_state.h"
 
+#include "menu/data/menu_file.h"
 #include "menu/data/menu_file_format.h"
+#include "menu/screen/message_boxes.h"
 #include "menu/launch/dos_shell.h"
 #include "menu/launch/screen_blanker.h"
 #include "menu/runtime/startup.h"
@@ -15,6 +17,10 @@ void install_field_key_hooks() {
     field_key_hooks.help = show_help;
     field_key_hooks.edit_batch_file = edit_batch_file_hook;
     field_key_hooks.dos_shell = dos_shell;
+    menu_file_hooks.error_box = [](const char* text, bool beep) {
+        if (beep) error_beep();
+        message_box(" Error ", text);
+    };
 }
 
 void reset_menu_program() {

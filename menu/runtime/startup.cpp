@@ -15,6 +15,7 @@
 #include "menu/data/menu_file_content.h"
 #include "menu/data/record_settings.h"
 #include "menu/runtime/menu_loop.h"
+#include "menu/screen/form.h"
 #include "menu/screen/help_screens.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/message_boxes.h"
@@ -80,6 +81,36 @@ void read_first_menu(const char* argument) {
 }
 
 }  // namespace
+
+void create_menu_file() {
+    // The fallback is only ever taken over a file that exists, which a new
+    // one would replace: start-up goes on with what it holds in memory.
+    if (menu_file_state.default_menu_in_memory) {
+        error_beep();
+        message_box(" Error ", "The menu file could not be read; nothing was written");
+        return;
+    }
+    char title[] = " No Menu File ";
+    if (ask_yes_no(title, "Can not locate DORMEK's files, create them? ") != 'Y') {
+        clear_screen(7);
+        move_cursor(0, 0);
+        message_box(" Error ", "Error creating \"DORMEK.DAT\"!");
+        pc::exit_program(255);
+    }
+    int written = 0;
+    {
+        const Window window(8, 25, 10, 57, " Creating ");
+        put_label(9, 27, "Creating DORMEK.DAT menu file");
+        written = write_new_menu_file();
+    }
+    // Not even created (a directory that takes no file): start-up goes on
+    // with the defaults in memory, and every later write fails on its own.
+    // Written in part it is not: the file goes in whole or not at all.
+    if (written == -2) {
+        message_box(" Error ", "Error writing file, aborting. . .");
+        pc::exit_program(255);
+    }
+}
 
 void reset_startup() {
     reset_startup_globals();

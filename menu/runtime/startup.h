@@ -28,6 +28,12 @@ const char* detect_video_adapter();
 // none): see startup.cpp for the rule.
 std::int16_t start_menu_number(const char* argument, std::int16_t menu_count);
 
+// First start: asks whether to create the file and writes it, or ends the
+// program with status 255 when the user declines or the writing fails.
+// Refused with a box, and nothing asked, while
+// menu_file_state.default_menu_in_memory is on.
+void create_menu_file();
+
 // Steps up to the menu loop: everything main does before EXECMENU. Ends the
 // program (pc::exit_program) on a fatal error or a declined first start.
 void start_up(int argc, char** argv);

@@ -41,12 +41,9 @@ const FolderRules kAllowed = {
     {"runtime", {"setup", "view", "launch", "status", "screen", "data", "state"}},
 };
 
-// Files allowed to break the table for now, each with the reason. The menu
-// file access still shows its own boxes and its creation window; this entry
-// goes when the store's hooks take them over.
-const std::set<std::string> kExempt = {
-    "menu/data/menu_file.cpp",
-};
+// Files allowed to break the table, each with the reason. None: a file
+// that needs a floor above it is in the wrong folder.
+const std::set<std::string> kExempt = {};
 
 struct Include {
     std::string file;    // "menu/launch/run_selection.cpp"

@@ -17,6 +17,8 @@
 #include "menu/data/record_settings.h"
 #include "menu/screen/video.h"
 #include "menu/state/working_settings.h"
+#include "menu/runtime/startup.h"
+#include "tests/support/failing_steps.h"
 #include "pc/bios_keys.h"
 #include "pc/machine_memory.h"
 
@@ -378,43 +380,83 @@ TEST_F(MenuFile, RandomFilesAreReadWithinTheLimits) {
     }
 }
 
-// A full disk: the host's /dev/full takes every write into the stream's
-// buffer and refuses it when the buffer goes out. Each write must be reported,
-// never counted as done.
+// A full or broken disk at any step of a commit: the step's box, -1, and
+// the file keeps every byte; the new file's temporary never stays behind.
+// Each step is failed in turn until a write has none left to fail.
 TEST_F(MenuFile, AWriteTheDiskRefusesIsReported) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this host";
+    write_menus(header_for(2), {numbered_menu(0), numbered_menu(1)});
+    const std::string before = read_file("DORMEK.DAT");
     struct Case {
         const char* what;
         int (*write)();
         const char* message;
     } cases[] = {
-        {"UPDATE_MENU", [] { return UPDATE_MENU(0); }, "Error Writing menu file!"},
+        {"UPDATE_MENU", [] { return UPDATE_MENU(1); }, "Error Writing menu file!"},
         {"UPDATE_HEAD", [] { return UPDATE_HEAD(); }, "Error writing in UPDATE_HEAD()"},
     };
+    std::optional<std::string> shown;
+    int result = 0;
+    std::string failed;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        menu_file_path = "C:\\dev\\full";
-        const auto shown = screen_when_waiting([&] { c.write(); });
-        ASSERT_TRUE(shown.has_value());
-        EXPECT_NE(shown->find(c.message), std::string::npos);
-        script().key(keys::kEnter);
-        EXPECT_EQ(c.write(), -1);
+        for (int fail_at = 1;; ++fail_at) {
+            SCOPED_TRACE("step " + std::to_string(fail_at));
+            const auto change_and_write = [&](bool answer_box) {
+                load_header();
+                ASSERT_EQ(read_menu(1), 0);
+                std::strcpy(current_menu.title, "CHANGED");
+                std::strcpy(menu_header.billboard, "CHANGED");
+                test_support::FailingSteps steps(fail_at);
+                menu_file_state.steps = &steps;
+                if (answer_box) script().key(keys::kEnter);
+                shown = screen_when_waiting([&] { result = c.write(); });
+                menu_file_state.steps = nullptr;
+                failed = steps.failed;
+            };
+            change_and_write(false);
+            if (failed.empty()) {
+                EXPECT_FALSE(shown.has_value()) << *shown;
+                EXPECT_EQ(result, 0);
+                EXPECT_NE(read_file("DORMEK.DAT"), before) << "nothing left to fail: the write goes in";
+                write_menus(header_for(2), {numbered_menu(0), numbered_menu(1)});
+                break;
+            }
+            ASSERT_TRUE(shown.has_value()) << failed;
+            EXPECT_NE(shown->find(c.message), std::string::npos) << *shown;
+            // Again with the box answered: -1, the file as it was, no
+            // temporary beside it, and the failed change gone from memory
+            // too, so what is shown is what the file holds.
+            change_and_write(true);
+            EXPECT_FALSE(shown.has_value()) << *shown;
+            EXPECT_EQ(result, -1);
+            EXPECT_TRUE(read_file("DORMEK.DAT") == before) << failed;
+            EXPECT_EQ(test_support::names_in(tree_.root()), (std::set<std::string>{"DORMEK.DAT", "bin"}));
+            EXPECT_TRUE(bytes_of(current_menu) == bytes_of(numbered_menu(1)));
+            ASSERT_LT(fail_at, 20) << "the steps never run out";
+        }
     }
 
-    // Creating the file: the header's write fails, and the program ends.
+    // Creating the file: writing it fails, nothing of it is left, and the
+    // program ends.
+    std::filesystem::remove(tree_.path("DORMEK.DAT"));
     build_default_menu_file(get_video_mode());
-    menu_file_path = "C:\\dev\\full";
+    test_support::FailingSteps steps(3);  // create, owner and mode, then the write
+    menu_file_state.steps = &steps;
     script().type("Y");
-    const auto shown = screen_when_waiting([] { create_menu_file(); });
+    shown = screen_when_waiting([] { create_menu_file(); });
     ASSERT_TRUE(shown.has_value());
     EXPECT_NE(shown->find("Error writing file, aborting. . ."), std::string::npos);
     script().type("Y").key(keys::kEnter);
+    test_support::FailingSteps again(3);
+    menu_file_state.steps = &again;
     try {
         create_menu_file();
         ADD_FAILURE() << "went on after the failed write";
     } catch (const pc::ProgramExit& e) {
         EXPECT_EQ(e.status, 255);
     }
+    menu_file_state.steps = nullptr;
+    EXPECT_FALSE(std::filesystem::exists(tree_.path("DORMEK.DAT")));
 }
 
 }  // namespace
