@@ -342,28 +342,26 @@ MenuFileCommit::MenuFileCommit() {
         p.bases[p.menu_at_start] = it->second;
 }
 
-MenuFileCommit::~MenuFileCommit() {
+MenuFileCommit::~MenuFileCommit() { drop(); }
+
+void MenuFileCommit::drop() {
+    if (done_) return;
+    done_ = true;
     if (outermost_) pending() = PendingChange{};
     --menu_file_state.open_commits;
 }
 
 int MenuFileCommit::commit() {
-    if (!outermost_ || done_) return 0;
-    done_ = true;
-    const PendingChange p = std::move(pending());
-    pending() = PendingChange{};
+    if (done_) return 0;
+    if (!outermost_) return 0;  // the outermost scope commits the whole action
+    PendingChange p = std::move(pending());
+    drop();
     if (!p.header.has_value() && p.records.empty()) return 0;
     if (menu_file_state.default_menu_in_memory) {
         error_box(kNotReadText, true);
         return -1;
     }
-    // Collecting ends with the commit, so that what is read again after a
-    // failure comes from the file.
-    const int open = menu_file_state.open_commits;
-    menu_file_state.open_commits = 0;
-    const int result = commit_pending(p);
-    menu_file_state.open_commits = open;
-    return result;
+    return commit_pending(p);
 }
 
 bool menu_file_changed() {

@@ -138,8 +138,11 @@ public:
     // Writes what was collected: 0 (also when there was nothing to write),
     // kNotSaved, or -1 after the box of the failing step (UPDATE_MENU's when
     // a record was collected, else UPDATE_HEAD's); on anything but 0 the
-    // header and the menu current at the opening are read again.
+    // header and the menu current at the opening are read again. Collecting
+    // ends with it: what is read and written afterwards is the file's.
     int commit();
+    // Ends collecting without writing anything.
+    void drop();
 
 private:
     bool outermost_ = false;

@@ -52,13 +52,15 @@ bool run_dialog(const TextDialog& d) {
     std::memset(d.text, 0, static_cast<std::size_t>(d.field.width) + 1);
     std::memcpy(d.text, edited, std::strlen(edited));
     if (d.close_before_write) window.close();
-    if (write_text(d.write) != 0) {
+    const int written = write_text(d.write);
+    if (written < 0) {
         if (d.beep_on_failure) error_beep();
         message_box(" Error ", d.failure_text);
         pc::exit_program(255);
     }
     window.close();
-    return true;
+    // kNotSaved: changed elsewhere meanwhile; told, and read again.
+    return written == 0;
 }
 
 static_assert(sizeof menu_header.billboard == 51 && sizeof current_menu.title == 16 &&

@@ -439,18 +439,21 @@ void edit_filler(Visit& v, const Item&) {
 
 // Y: the nine values into the current menu's record bytes 23-31 and the
 // frame style into the header; byte 22, the shadow flag, is none of the
-// editor's and stays as the record has it. The other write is made all the
-// same when one fails, and the program goes on. Each failure is also told
-// in the callers' words for it: a menu file that cannot be opened for
-// writing (made read-only, say) fails without a box of its own, and the user
-// would otherwise leave believing the colours saved.
+// editor's and stays as the record has it. Both in one commit: the menu's
+// colours and the frame style go in together or not at all, and the program
+// goes on either way. A failure is also told in the caller's words for it:
+// a menu file that cannot be opened for writing (made read-only, say) fails
+// without a box of its own, and the user would otherwise leave believing the
+// colours saved.
 void save_colours() {
     ColourSlots stored = colours;
     stored.shadow_flag = current_menu.shadow_flag;
+    MenuFileCommit commit;
     set_record_colours(current_menu, stored);
-    if (UPDATE_MENU(current_menu.menu_number) != 0) message_box(" Error ", "Error updating menu file, aborting...");
+    UPDATE_MENU(current_menu.menu_number);
     menu_header.frame_style = static_cast<std::int8_t>(frame_style);
-    if (UPDATE_HEAD() != 0) message_box(" Error ", "Error Updating menu header!");
+    UPDATE_HEAD();
+    if (commit.commit() < 0) message_box(" Error ", "Error updating menu file, aborting...");
 }
 
 // N: everything back as the file has it: bytes 23-30 as they were when the

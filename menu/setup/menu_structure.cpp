@@ -111,6 +111,9 @@ void create_sub_menu() {
         message_box(" Error ", "Sorry, no more menus allowed in this file.");
         return;
     }
+    // Everything the action writes, the appended record included, goes in
+    // as one commit at its end.
+    MenuFileCommit commit;
     if (menu_header.record_count <= menu_header.menu_count) {
         const std::int16_t remembered = current_menu.menu_number;
         append_menu_record();
@@ -145,7 +148,10 @@ void create_sub_menu() {
     }
     trim_right(g_password);
     // A record appended above stays in the file as a free one.
-    if (g_description[0] == '\0' || g_title[0] == '\0' || ending == key::kEscape) return;
+    if (g_description[0] == '\0' || g_title[0] == '\0' || ending == key::kEscape) {
+        if (commit.commit() < 0) message_box(" Error ", "Error updating menu file, aborting...");
+        return;
+    }
 
     const std::int16_t p = current_menu.menu_number;
     const std::int16_t n = menu_header.menu_count;
@@ -159,7 +165,6 @@ void create_sub_menu() {
     current_menu.deleted_mark = 0;
     if (ask_yes_no(" Sort ", "Sort Menu (Y/N)? ") == 'Y') sort_menu();
     UPDATE_MENU(p);
-    if (extended_logging()) write_log("Created A New Menu: %s", g_description);
 
     // The new menu looks like its parent: its colours, and (left open by
     // the record layout, chosen here) its fill string too, rather than
@@ -169,11 +174,12 @@ void create_sub_menu() {
     backup_colour_slots();
     ++menu_header.menu_count;
     if (read_menu(n) != 0) {
-        // Nothing more is written: the count in memory goes back to what the
-        // file says, so no later write of the header claims a menu that was
-        // never made. The parent, with its link, is still the current menu.
-        --menu_header.menu_count;
+        // Nothing is written (read_menu has said why): the commit is dropped
+        // whole, and the header and the parent are read again as the file
+        // has them, without the link to a menu that was never made.
         restore_colour_slots();
+        commit.drop();
+        reread_menu_file();
         return;
     }
     restore_colour_slots();
@@ -189,7 +195,14 @@ void create_sub_menu() {
     copy_field(current_menu.fill_string, parent_fill);
     current_menu.deleted_mark = 0;
     UPDATE_MENU(n);
-    if (UPDATE_HEAD() == 0) read_menu(p);
+    UPDATE_HEAD();
+    // Not saved: the store has said why, and has read the parent again.
+    const int written = commit.commit();
+    if (written < 0) message_box(" Error ", "Error updating menu file, aborting...");
+    if (written != 0) return;
+    // Logged once it is so.
+    if (extended_logging()) write_log("Created A New Menu: %s", g_description);
+    read_menu(p);
 }
 
 void delete_selection(int index) {
@@ -215,7 +228,8 @@ void delete_selection(int index) {
     for (int i = index + 1; i < current_menu.selection_count; ++i)
         put_selection(current_menu, i - 1, selection_at(current_menu, i));
     --current_menu.selection_count;
-    if (UPDATE_MENU(current_menu.menu_number) != 0) {
+    // kNotSaved: changed elsewhere meanwhile; told, and read again.
+    if (UPDATE_MENU(current_menu.menu_number) < 0) {
         message_box(" Error ", "Error updating menu file, aborting...");
         pc::exit_program(255);
     }
@@ -252,7 +266,7 @@ void move_selection() {
     buffer.reset();
     if (answer != 'Y') return;
     swap_selections(current_menu, first - 1, second - 1);
-    if (UPDATE_MENU(current_menu.menu_number) != 0) {
+    if (UPDATE_MENU(current_menu.menu_number) < 0) {
         error_beep();
         message_box(" Error ", "Error updating menu file, aborting...");
     }
@@ -276,8 +290,12 @@ void zap_menu() {
         answer = ask_yes_no(" Delete Menu ", "Delete this menu? ");
     }
     if (answer != 'Y') return;
-    if (extended_logging()) write_log("Deleted Sub-Menu: %s", field_text(current_menu.title).c_str());
+    const std::string title = field_text(current_menu.title);
 
+    // Every record the zap touches and the header go in as one commit: a
+    // zap cut short by a kill or a full disk would leave a menu twice and
+    // another lost.
+    MenuFileCommit commit;
     current_menu.deleted_mark = -1;
     UPDATE_MENU(a);
 
@@ -313,5 +331,12 @@ void zap_menu() {
     }
     --menu_header.menu_count;
     UPDATE_HEAD();
+    // Not saved: the store has said why, and has read the zapped menu
+    // again, which stays current.
+    const int written = commit.commit();
+    if (written < 0) message_box(" Error ", "Error updating menu file, aborting...");
+    if (written != 0) return;
+    // Logged once it is so.
+    if (extended_logging()) write_log("Deleted Sub-Menu: %s", title.c_str());
     open_menu(0);
 }

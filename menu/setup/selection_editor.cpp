@@ -211,7 +211,9 @@ int check_short_description(int ending) {
 int after_form(int result, bool beep_on_failure) {
     if (result != -1) return result;
     if (ask_yes_no(" Sort ", "Sort Menu (Y/N)? ") == 'Y') sort_menu();
-    if (UPDATE_MENU(current_menu.menu_number) != 0) {
+    // kNotSaved: another program changed the menu meanwhile, the user was
+    // told and the menu was read again; nothing more to do here.
+    if (UPDATE_MENU(current_menu.menu_number) < 0) {
         if (beep_on_failure) error_beep();
         message_box(" Error ", "Error updating menu file, aborting...");
         pc::exit_program(255);

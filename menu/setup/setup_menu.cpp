@@ -132,7 +132,11 @@ void setup_menu() {
         const SetupAction& action = kActions[choice - 1];
         if (action.run == nullptr) continue;
         if (action.log_line != nullptr && extended_logging()) write_log("%s", action.log_line);
+        menu_file_state.read_again = false;
         action.run();
+        // A change that did not go in read the menu again: what the screen
+        // shows under the list is what no longer is.
+        if (menu_file_state.read_again) draw_menu_screen();
     }
 }
 
@@ -149,7 +153,8 @@ void change_master_password() {
     if (key == key::kEscape) return;
     trim_right(edited.data());
     set_field(menu_header.master_password, edited.data());
-    if (UPDATE_HEAD() != 0) {
+    // kNotSaved (another program changed it meanwhile) was told already.
+    if (UPDATE_HEAD() < 0) {
         error_beep();
         message_box(" Error ", "Error Updating menu header!");
         pc::exit_program(255);

@@ -16,6 +16,7 @@
 #include "menu/data/record_settings.h"
 #include "menu/screen/form.h"
 #include "menu/screen/keyboard.h"
+#include "menu/screen/message_boxes.h"
 #include "menu/screen/video.h"
 #include "menu/state/activity_log.h"
 #include "menu/state/working_settings.h"
@@ -64,10 +65,20 @@ void save(const char* editor_name) {
     std::memcpy(menu_header.editor_name, editor_name, sizeof menu_header.editor_name);
     current_menu.screen_border_colour = static_cast<std::uint8_t>(colours.screen_border_colour);
     set_clock_position();
-    // Their failures have shown their own boxes; the settings stay in force
-    // for the rest of the run either way.
+    // One commit for both, so that the settings and the menu's border go in
+    // together or not at all. A save that did not go in is told (a file
+    // made read-only says nothing of its own), and not logged as saved; the
+    // settings stay in force for the rest of the run unless the file was
+    // read again.
+    MenuFileCommit commit;
     UPDATE_HEAD();
     UPDATE_MENU(current_menu.menu_number);
+    const int written = commit.commit();
+    if (written < 0) {
+        error_beep();
+        message_box(" Error ", "Error Updating menu header!");
+    }
+    if (written != 0) return;
     if (settings.extended_log != 0) write_log("Saved System Configuration Information");
 }
 

@@ -558,17 +558,17 @@ TEST_F(ColourConfiguration, NoPutsEverythingBackButTheFillString) {
     EXPECT_EQ(text_at(0, 0, 6), "AB AB ");
 }
 
-// A menu file that cannot be written: Y tells of each failing write in
-// turn, the program goes on, and the file stays as it was.
-TEST_F(ColourConfiguration, YesOnAFileThatCannotBeWrittenTellsOfBothWrites) {
+// A menu file that cannot be written: Y tells that the colours were not
+// saved, the program goes on, and the file stays as it was. The menu's
+// colours and the frame style go in as one commit, so one box tells of both.
+TEST_F(ColourConfiguration, YesOnAFileThatCannotBeWrittenTellsTheColoursWereNotSaved) {
     struct Case {
         int boxes_dismissed;
         const char* shown;  // the box waiting then; null when the editor returned
     };
     const Case cases[] = {
         {0, "Error updating menu file, aborting..."},
-        {1, "Error Updating menu header!"},
-        {2, nullptr},
+        {1, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.boxes_dismissed);
