@@ -18,7 +18,6 @@
 #include "dormek/menu_fields.h"
 #include "dormek/text_encoding.h"
 #include "dormek/toml_guard.h"
-#include "menu/data/menu_file.h"
 #include "menu/data/menu_file_content.h"
 
 namespace {

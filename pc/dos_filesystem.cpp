@@ -1,6 +1,7 @@
 // The DOS view of the host's files; see dos_filesystem.h. Drive mapping, path
 // resolution, the current drive and directories in machine memory, and DOS
-// text-mode streams for dos_fopen. PATH comes from dos_environment.cpp.
+// text-mode streams for dos_fopen; appends under a lock are
+// locked_file.cpp's. PATH comes from dos_environment.cpp.
 #include "pc/dos_filesystem.h"
 
 #include <dirent.h>
@@ -18,6 +19,7 @@
 
 #include "pc/dos_data_area.h"
 #include "pc/dos_environment.h"
+#include "pc/locked_file.h"
 #include "pc/machine_memory.h"
 
 namespace pc {
@@ -537,6 +539,25 @@ std::uint16_t dos_change_directory(std::string_view dos_path) {
     return 0;
 }
 
+namespace {
+
+// The errno of a path that names no host file: an invalid drive is no
+// device, a drive that is not ready an I/O error; 0 for a usable path.
+int path_error(PathStatus status) {
+    switch (status) {
+        case PathStatus::Ok: return 0;
+        case PathStatus::InvalidDrive: return ENODEV;
+        case PathStatus::NotReady: return EIO;
+        case PathStatus::BadPath: return EINVAL;
+    }
+    return EINVAL;
+}
+
+// The mode a created file gets, less the umask.
+mode_t creation_mode(FileAccess access) { return access == FileAccess::OwnerOnly ? 0600 : 0666; }
+
+}  // namespace
+
 std::FILE* dos_fopen(std::string_view dos_path, const char* mode, FileAccess access) {
     const auto m = parse_mode(mode);
     if (!m) {
@@ -544,14 +565,11 @@ std::FILE* dos_fopen(std::string_view dos_path, const char* mode, FileAccess acc
         return nullptr;
     }
     const ResolvedPath r = resolve_dos_path(dos_path);
-    switch (r.status) {
-        case PathStatus::Ok: break;
-        case PathStatus::InvalidDrive: errno = ENODEV; return nullptr;
-        case PathStatus::NotReady: errno = EIO; return nullptr;
-        case PathStatus::BadPath: errno = EINVAL; return nullptr;
+    if (const int error = path_error(r.status); error != 0) {
+        errno = error;
+        return nullptr;
     }
-    const mode_t permissions = access == FileAccess::OwnerOnly ? 0600 : 0666;  // less the umask
-    const int fd = ::open(r.host.c_str(), m->flags | O_CLOEXEC, permissions);
+    const int fd = ::open(r.host.c_str(), m->flags | O_CLOEXEC, creation_mode(access));
     if (fd < 0) return nullptr;
     std::FILE* f = nullptr;
     if (m->text) {
@@ -568,6 +586,15 @@ std::FILE* dos_fopen(std::string_view dos_path, const char* mode, FileAccess acc
         errno = saved;
     }
     return f;
+}
+
+int dos_append_whole(std::string_view dos_path, std::string_view bytes, FileAccess access) {
+    const ResolvedPath r = resolve_dos_path(dos_path);
+    if (const int error = path_error(r.status); error != 0) {
+        errno = error;
+        return -1;
+    }
+    return append_whole(r.host, bytes, creation_mode(access));
 }
 
 bool dos_file_exists(std::string_view dos_path) {

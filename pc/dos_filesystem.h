@@ -102,6 +102,15 @@ enum class FileAccess : std::uint8_t { Shared, OwnerOnly };
 // drive, EIO for a drive that is not ready, EINVAL for a bad mode or path.
 std::FILE* dos_fopen(std::string_view dos_path, const char* mode, FileAccess access = FileAccess::Shared);
 
+// Appends `bytes` to the file the DOS path names, exactly as given (no line
+// ends are translated: the caller writes its own CR LF), in one write under
+// the file's lock (append_whole, pc/locked_file.h), so that lines of
+// programs sharing the file, on this host or another, never interleave. A
+// missing file is created with `access` as dos_fopen creates one. 0, or -1
+// with errno: ENODEV, EIO and EINVAL for the path as dos_fopen gives them,
+// the host's otherwise.
+int dos_append_whole(std::string_view dos_path, std::string_view bytes, FileAccess access = FileAccess::Shared);
+
 // True when the path names an existing file (a directory is not a file).
 bool dos_file_exists(std::string_view dos_path);
 

@@ -12,7 +12,9 @@
 #include "menu/data/menu_file_content.h"
 #include "menu/data/menu_store.h"
 #include "menu/data/record_settings.h"
+#include "pc/bios_data_area.h"
 #include "pc/dos_filesystem.h"
+#include "pc/machine_memory.h"
 #include "pc/machine.h"
 
 std::string menu_file_path = "DORMEK.DAT";
@@ -364,7 +366,13 @@ int MenuFileCommit::commit() {
     return commit_pending(p);
 }
 
-bool menu_file_changed() {
+bool menu_file_changed(bool acting) {
+    if (!acting) {
+        // 18.2 ticks a second: ticks x 10 / 182 counts the seconds.
+        const std::uint32_t second = pc::read_dword(pc::bda::kSegment, pc::bda::kTickCount) * 10 / 182;
+        if (second == menu_file_state.last_look_second) return false;
+        menu_file_state.last_look_second = second;
+    }
     const auto host = host_path();
     if (!host) return false;
     return pc::file_identity(*host) != menu_file_state.identity;

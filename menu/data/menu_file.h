@@ -75,6 +75,9 @@ struct MenuFileState {
     MenuFileHeader header_base{};
     std::map<std::int16_t, MenuRecord> record_bases;
 
+    // The BIOS clock's second of the idle menu's last look at the file.
+    std::uint32_t last_look_second = 0xFFFFFFFF;
+
     // Set when a change was not saved and the menu was read again: the
     // screen shows what no longer is, and the setup menu repaints it.
     bool read_again = false;
@@ -150,8 +153,10 @@ private:
 };
 
 // Whether the file was changed or replaced since this program last read or
-// wrote it: one stat(2), for the idle menu's once-a-second look.
-bool menu_file_changed();
+// wrote it: one stat(2). `acting` (a key is about to act on what the screen
+// shows): always looked at; otherwise (the idle menu) at most once a
+// second of the BIOS clock.
+bool menu_file_changed(bool acting = true);
 // Reads the header (with the working settings it holds) and the current
 // menu again, or the main menu when the current one is no longer there. 0
 // or -1. *current_changed tells whether the current menu or the header is

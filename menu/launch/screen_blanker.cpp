@@ -262,7 +262,13 @@ namespace {
 
 void restart_menu_clock() { clock_state.redraw = -1; }
 void menu_screen_idle(int& idle_seconds) { key_wait_idle(idle_seconds, settings.clock_row, settings.clock_column); }
+void menu_screen_idle_each_second(int& idle_seconds) {
+    key_wait_pass(idle_seconds, settings.clock_row, settings.clock_column);
+    idle_until_next_clock_second();
+}
 
 }  // namespace
 
-ListIdle menu_screen_list_idle() { return {restart_menu_clock, menu_screen_idle}; }
+ListIdle menu_screen_list_idle(bool wake_each_second) {
+    return {restart_menu_clock, wake_each_second ? menu_screen_idle_each_second : menu_screen_idle};
+}

@@ -43,5 +43,7 @@ void key_wait_idle(int& idle_seconds, int row, int column);
 
 // The idle work of the lists shown over the menu screen (the selection list
 // and the setup list): the clock drawn anew once the list is drawn, then
-// key_wait_idle at the menu screen's clock position.
-ListIdle menu_screen_list_idle();
+// key_wait_idle at the menu screen's clock position. With
+// `wake_each_second` the list also wakes once a second when no clock is
+// shown and no blanking counts (its caller looks at something each second).
+ListIdle menu_screen_list_idle(bool wake_each_second = false);

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "menu/data/menu_file.h"
 #include "menu/data/menu_file_format.h"
 #include "menu/data/text_fields.h"
 #include "menu/launch/run_selection.h"
@@ -111,8 +112,19 @@ void EXECMENU() {
         const auto title = field_copy(current_menu.title);
         const int choice = pick_selection(top, left, count, title.data(), current_menu, screen_save_buffer,
                                           static_cast<std::int8_t>(colours.shadow_flag), colours.title_colour,
-                                          colours.text_colour, colours.highlight_colour, colours.frame_colour);
+                                          colours.text_colour, colours.highlight_colour, colours.frame_colour,
+                                          menu_file_changed);
         cursor_on();
+
+        if (choice == kPickChangedElsewhere) {
+            // Another terminal, or dormek import, changed the file: the
+            // menu as it is now, or the main menu when this one is gone. The
+            // key that was pressed is dropped: it was meant for what the
+            // screen showed, which may now be another selection.
+            bool changed = false;
+            if (reread_menu_file(&changed) == 0 && changed) draw_menu_screen();
+            continue;
+        }
 
         if (choice == kPickInsert) {
             // Back to the list afterwards; the actions that change what the

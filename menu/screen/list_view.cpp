@@ -98,12 +98,19 @@ int choose_from_list(const ListView& v, std::uint8_t* save_buffer) {
     std::uint16_t code = 0;
     get_key(code);
 
+    const auto changed_elsewhere = [&](bool acting) {
+        return v.idle.changed_elsewhere != nullptr && v.idle.changed_elsewhere(acting);
+    };
     int result = 0;
     bool chosen = false;
     while (!chosen) {
         const int kind = get_key(code);
         if (kind == -1) {
             if (v.idle.tick != nullptr) v.idle.tick(idle_seconds);
+            if (changed_elsewhere(false)) {
+                result = kListChangedElsewhere;
+                break;
+            }
             continue;
         }
         idle_seconds = 0;
@@ -114,7 +121,7 @@ int choose_from_list(const ListView& v, std::uint8_t* save_buffer) {
                     continue;
                 help_context = 0;
                 restore_region(save_top, save_left, save_bottom, save_right, save_buffer);
-                return i + 1;
+                return changed_elsewhere(true) ? kListChangedElsewhere : i + 1;
             }
         }
         if (kind == 1 && v.ignored_extended != 0 && code == v.ignored_extended) continue;
@@ -156,6 +163,7 @@ int choose_from_list(const ListView& v, std::uint8_t* save_buffer) {
                 break;
         }
     }
+    if (chosen && result != kListEscape && changed_elsewhere(true)) result = kListChangedElsewhere;
     help_context = 0;
     restore_region(save_top, save_left, save_bottom, save_right, save_buffer);
     return result;

@@ -33,9 +33,16 @@ struct ListEnding {
 // list is drawn (the clock is drawn anew), `tick` at once and then at every
 // poll that finds no key, with the seconds of idleness that the caller's
 // blanker counts (set to 0 at every key).
+// `changed_elsewhere`, when set, asks whether what the list shows was
+// changed by someone else: at every poll that finds no key (acting false:
+// the caller looks as often as it likes, once a second, say), and before a
+// chosen entry or ending is returned (acting true), so that a list no
+// longer true never acts. True ends the list with kListChangedElsewhere,
+// the key that was pressed dropped.
 struct ListIdle {
     void (*restart)() = nullptr;
     void (*tick)(int& idle_seconds) = nullptr;
+    bool (*changed_elsewhere)(bool acting) = nullptr;
 };
 
 struct ListView {
@@ -65,6 +72,7 @@ struct ListView {
 };
 
 inline constexpr int kListEscape = -1;
+inline constexpr int kListChangedElsewhere = -2;
 
 // Shows the list with the bar on the first entry and waits: the chosen
 // entry's number (1-based), kListEscape, or an ending's result. Only the

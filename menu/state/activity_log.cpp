@@ -4,10 +4,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "menu/state/handoff.h"
 #include "pc/cpu.h"
-#include "pc/dos_file.h"
 #include "pc/dos_filesystem.h"
 
 std::string log_file_path = "DORMEK.LOG";
@@ -39,19 +39,27 @@ DosDateTime dos_now() {
     return now;
 }
 
+// The line is made whole in memory and goes out in one append under the
+// log's lock (dos_append_whole): terminals that share one log, on this host
+// or over a network file system, each add whole lines, never parts of one
+// between another's. Its bytes are those a DOS text stream writes: every
+// "\n", the message's own as well, as CR LF.
 void append_line(const char* message) {
-    const DosFile f(log_file_path, "a");
-    if (!f) return;  // the line is dropped without a word; last_action is still updated
     const DosDateTime now = dos_now();
     // The modulo keeps every field at two digits even for values DOS never gives.
-    char date[9], time[9];
-    std::snprintf(date, sizeof date, "%02u/%02u/%02u", now.month % 100, now.day % 100, now.year % 100);
-    std::snprintf(time, sizeof time, "%02u:%02u:%02u", now.hour % 100, now.minute % 100, now.second % 100);
-    if (message[0] == '<')
-        std::fprintf(f.get(), "%s  %s  %s\n", date, time, message);
-    else
-        std::fprintf(f.get(), "%s  %s  -> %s\n", date, time, message);
-    // Closed as the scope ends: a write error while appending is not looked for.
+    char stamp[21];
+    std::snprintf(stamp, sizeof stamp, "%02u/%02u/%02u  %02u:%02u:%02u  ", now.month % 100, now.day % 100,
+                  now.year % 100, now.hour % 100, now.minute % 100, now.second % 100);
+    std::string line = stamp;
+    if (message[0] != '<') line += "-> ";
+    for (const char* c = message; *c != '\0'; ++c) {
+        if (*c == '\n') line += '\r';
+        line += *c;
+    }
+    line += "\r\n";
+    // A log that cannot be opened or written loses the line without a word;
+    // last_action is still updated.
+    (void)pc::dos_append_whole(log_file_path, line);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // last_action. Which events are logged, and under which switch, each caller
 // decides; write_log looks at no switch. The hand-off block is handoff.cpp's,
 // the date and time come from DOS (INT 21h 2Ah, 2Ch), the file from the DOS
-// view of the host (pc/dos_filesystem.h).
+// view of the host (pc/dos_filesystem.h). Each line is one append under the
+// log's lock, so that terminals sharing a log never mix their lines.
 //
 // A line: MM/DD/YY, two blanks, HH:MM:SS (24-hour), two blanks, then "-> "
 // and the message, or the message alone when it begins with "<"; CR LF.

@@ -136,7 +136,8 @@ void draw_menu_screen() {
 }
 
 int pick_selection(int top, int left, int count, const char* title, const MenuRecord& menu, std::uint8_t* save_buffer,
-                   int shadow_flag, int title_colour, int text_colour, int highlight_colour, int frame_colour) {
+                   int shadow_flag, int title_colour, int text_colour, int highlight_colour, int frame_colour,
+                   bool (*changed_elsewhere)(bool acting)) {
     const auto title_copy = bounded_copy<kMaxListTitle>(title);
     const int title_length = static_cast<int>(text_length(title, kMaxListTitle));
 
@@ -170,8 +171,12 @@ int pick_selection(int top, int left, int count, const char* title, const MenuRe
     v.endings = kMenuEndings;
     // Ctrl-Home on the main menu: already there.
     v.ignored_extended = menu.menu_number == 0 ? scan::kCtrlHome : 0;
-    v.idle = menu_screen_list_idle();
+    // A list that looks for changes made elsewhere wakes once a second to
+    // look, also with no clock shown and no blanking to count for.
+    v.idle = menu_screen_list_idle(changed_elsewhere != nullptr);
+    v.idle.changed_elsewhere = changed_elsewhere;
     const int result = choose_from_list(v, save_buffer);
+    if (result == kListChangedElsewhere) return kPickChangedElsewhere;
     return result == kListEscape ? kPickEscape : result;
 }
 

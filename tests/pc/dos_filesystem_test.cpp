@@ -1,5 +1,6 @@
 // The DOS view of the host: drives, name matching, current directories (INT
-// 21h 0Eh, 19h, 3Bh, 47h), dos_fopen with its text mode, and the file search.
+// 21h 0Eh, 19h, 3Bh, 47h), dos_fopen with its text mode, whole appends, and
+// the file search.
 // Each test builds its own small tree in a temporary directory; drive D: is
 // mapped to the tree's root so that DOS paths there are short and exact.
 #include <dirent.h>
@@ -386,6 +387,47 @@ TEST_F(DosFiles, OwnerOnlyAppliesToFilesTheOpenCreates) {
     ::umask(old_mask);
     EXPECT_EQ(tree.permissions("shared.dat"), 0644u);
     EXPECT_EQ(tree.permissions("private.dat"), 0600u);
+}
+
+// dos_append_whole takes the DOS view's names, modes and refusals as
+// dos_fopen does, and puts the bytes as given at the end of the file.
+TEST_F(DosFiles, AppendsWholeGoThroughTheDosViewAndKeepTheirBytes) {
+    ScopedEnv e{"PC_DRIVE_E", tree.path("gone")};
+    tree.file("Data/log.txt", "old\r\n");
+    const mode_t old_mask = ::umask(022);
+    struct Case {
+        const char* dos;
+        FileAccess access;
+        int result, error;
+        const char* file;  // in the tree, after the append; nullptr: none there
+        const char* content;
+        unsigned mode;
+    };
+    const Case cases[] = {
+        {"d:\\DATA\\LOG.TXT", FileAccess::Shared, 0, 0, "Data/log.txt", "old\r\nline\n\r\n", 0},
+        {"D:\\new.log", FileAccess::Shared, 0, 0, "new.log", "line\n\r\n", 0644},
+        {"D:\\secret.log", FileAccess::OwnerOnly, 0, 0, "secret.log", "line\n\r\n", 0600},
+        {"D:\\Data", FileAccess::Shared, -1, EISDIR, nullptr, nullptr, 0},
+        {"D:\\nodir\\x.log", FileAccess::Shared, -1, ENOENT, nullptr, nullptr, 0},
+        {"E:\\x.log", FileAccess::Shared, -1, EIO, nullptr, nullptr, 0},
+        {"Q:\\x.log", FileAccess::Shared, -1, ENODEV, nullptr, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dos);
+        errno = 0;
+        EXPECT_EQ(dos_append_whole(c.dos, "line\n\r\n", c.access), c.result);
+        if (c.result != 0) {
+            EXPECT_EQ(errno, c.error);
+        }
+        if (c.file == nullptr) continue;
+        EXPECT_EQ(tree.read(c.file), c.content);
+        if (c.mode != 0) {
+            EXPECT_EQ(tree.permissions(c.file), c.mode);
+        }
+    }
+    ::umask(old_mask);
+    EXPECT_FALSE(tree.exists("gone"));
+    EXPECT_EQ(listing(tree.path("Data")), (std::set<std::string>{"DORMEK.DAT", "Sub Dir", "log.txt"}));
 }
 
 TEST_F(DosFiles, TextStreamsReadLineEndsAsDosDoes) {

@@ -21,6 +21,7 @@
 
 #include "menu/data/menu_file_content.h"
 #include "menu/data/menu_file_format.h"
+#include "menu/data/menu_store.h"
 #include "menu/data/record_settings.h"
 #include "menu/screen/video.h"
 #include "pc/bios_keys.h"
@@ -417,3 +418,66 @@ TEST_F(MenuLoop, WithoutAClockThereIsNoDateEither) {
 }
 
 }  // namespace
+
+// ------------------------------------------------ changes made elsewhere
+
+namespace {
+
+// What another terminal's commit, or dormek import, makes of the file: a
+// new file in the old one's place.
+void replace_file_elsewhere(const std::vector<MenuRecord>& menus) {
+    MenuFileHeader header = default_menu_header();
+    header.record_count = static_cast<std::uint8_t>(menus.size());
+    header.menu_count = static_cast<std::int16_t>(menus.size());
+    header.blank_minutes = 0;
+    std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
+    for (const MenuRecord& m : menus) bytes.append(reinterpret_cast<const char*>(&m), sizeof m);
+    ReplacementSteps steps;
+    ASSERT_TRUE(replace_menu_file("DORMEK.DAT", bytes, steps).ok());
+}
+
+}  // namespace
+
+// The idle menu looks at the file once a second and shows what changed
+// within two seconds: the menu as it is now, or the main menu when the one
+// shown is gone.
+TEST_F(MenuLoop, AnIdleMenuShowsAChangeMadeElsewhereWithinTwoSeconds) {
+    const MenuRecord main_menu = make_menu(0, " MAIN ", {{"Tools", SubMenu, "1"}});
+    const MenuRecord tools = make_menu(1, " TOOLS ", {{"- Return To Previous Menu", SubMenu, "0"}, {"Editor"}});
+    struct Case {
+        const char* what;
+        std::vector<MenuRecord> after;
+        const char* title;  // the list's frame then
+    } cases[] = {
+        {"the menu renamed", {main_menu, make_menu(1, " RENAMED ", {{"- Return To Previous Menu", SubMenu, "0"}})},
+         "┤ RENAMED ├"},
+        {"the menu gone", {make_menu(0, " ONLY MAIN ", {{"Editor"}})}, "┤ ONLY MAIN ├"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boot();
+        use_menus({main_menu, tools}, 1);
+        replace_file_elsewhere(c.after);
+        script().wait_ticks(37);  // two seconds of the BIOS clock
+        EXPECT_FALSE(run_menu());
+        EXPECT_NE(pc::screen_row_text(8).find(c.title), std::string::npos) << pc::screen_text();
+    }
+}
+
+// A key meant for what the screen showed does not act on a menu that
+// changed meanwhile: the first look finds the change, the key is dropped
+// and the menu is shown as it is now. Enter on the bar's first selection
+// would otherwise run whatever took its place.
+TEST_F(MenuLoop, AKeyOnAStaleScreenIsDroppedAndTheMenuShownAnew) {
+    use_menus({make_menu(0, " MAIN ", {{"Editor"}, {"Games"}})}, 0,
+              [](MenuFileHeader& h) { h.log_enabled = 0xFF; });
+    replace_file_elsewhere({make_menu(0, " MAIN ", {{"Format the disk"}, {"Games"}})});
+    script().key(keys::kEnter).idle();
+    try {
+        EXPECT_FALSE(run_menu());
+    } catch (const pc::ProgramExit&) {
+        ADD_FAILURE() << "a selection ran from a stale screen";
+    }
+    EXPECT_TRUE(log_messages().empty());
+    EXPECT_NE(pc::screen_row_text(9).find("Format the disk"), std::string::npos) << pc::screen_text();
+}

@@ -1,16 +1,24 @@
 // The activity log on the virtual clock and a date set through DOS: the
 // bytes of each line (date, two blanks, time, two blanks, the arrow or not,
 // CR LF), appending, long messages cut in the line and in last_action
-// without touching a byte around either, a log that cannot be opened, and
-// the bare log name following the DOS current directory.
+// without touching a byte around either, a log that cannot be opened, the
+// bare log name following the DOS current directory, and a log shared by
+// several processes: each line whole, and none written past another's lock.
 #include "menu/state/activity_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fixtures/launcher_block.h"
 #include "pc/dos_filesystem.h"
+#include "pc/locked_file.h"
 #include "pc/services.h"
 #include "tests/menu/data/fixtures/menu_machine.h"
 
@@ -107,6 +115,87 @@ TEST_F(ActivityLog, TheBareNameFollowsTheCurrentDirectoryAndAFoundPathDoesNot) {
     ASSERT_EQ(pc::dos_change_directory("sub"), 0);
     write_log("Changed Fill String");
     EXPECT_EQ(read_file("bin/DORMEK.LOG"), "01/05/91  08:00:00  -> Changed Fill String\r\n");
+}
+
+// A message of the longest length a line carries, telling its writer and
+// its number, the rest its writer's letter: a line made of two writers'
+// parts cannot pass for either.
+std::string long_message(int writer, int line) {
+    char head[32];
+    std::snprintf(head, sizeof head, "writer %d line %d ", writer, line);
+    std::string message = head;
+    message.resize(kLogMessageMax, static_cast<char>('a' + writer));
+    return message;
+}
+
+TEST_F(ActivityLog, ProcessesSharingOneLogEachAddWholeLines) {
+    at(1991, 1, 5, 8, 0, 0);
+    constexpr int kWriters = 6, kLines = 200;
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            for (int i = 0; i < kLines; ++i) write_log("%s", long_message(w, i).c_str());
+            ::_exit(0);
+        }
+        ASSERT_GT(child, 0);
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+
+    const std::string log = read_file("DORMEK.LOG");
+    const std::string stamp = "01/05/91  08:00:00  -> ";
+    std::set<std::pair<int, int>> seen;
+    std::size_t start = 0;
+    while (start < log.size()) {
+        const std::size_t end = log.find("\r\n", start);
+        ASSERT_NE(end, std::string::npos) << "the log ends inside a line";
+        const std::string line = log.substr(start, end - start);
+        start = end + 2;
+        int writer = -1, number = -1;
+        ASSERT_EQ(line.compare(0, stamp.size(), stamp), 0) << line.substr(0, 40);
+        ASSERT_EQ(std::sscanf(line.c_str() + stamp.size(), "writer %d line %d ", &writer, &number), 2) << line;
+        EXPECT_EQ(line, stamp + long_message(writer, number));
+        EXPECT_TRUE(seen.emplace(writer, number).second) << "twice: " << line.substr(0, 40);
+    }
+    EXPECT_EQ(seen.size(), std::size_t{kWriters * kLines});
+}
+
+TEST_F(ActivityLog, ALineWaitsForTheLockAnotherTerminalHolds) {
+    // Another terminal's program holds the log locked and adds its own line
+    // before it lets go; ours, written meanwhile, must come after it.
+    write_file("DORMEK.LOG", "");
+    at(1991, 1, 5, 8, 0, 0);
+    const std::string host = tree_.path("DORMEK.LOG");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        ::close(ready[0]);
+        pc::LockedFile file;
+        if (file.lock(host, pc::LockMode::Exclusive) != pc::LockResult::Locked) ::_exit(1);
+        (void)!::write(ready[1], "x", 1);
+        ::usleep(300 * 1000);  // long enough for the parent's write_log to reach the lock
+        const std::string theirs = "their line\r\n";
+        if (::pwrite(file.descriptor(), theirs.data(), theirs.size(), 0) != static_cast<ssize_t>(theirs.size()))
+            ::_exit(2);
+        ::_exit(0);
+    }
+    ASSERT_GT(holder, 0);
+    ::close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::close(ready[0]);
+
+    write_log("Entered System Setup");
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(read_file("DORMEK.LOG"), "their line\r\n01/05/91  08:00:00  -> Entered System Setup\r\n");
 }
 
 }  // namespace
