@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -437,3 +438,42 @@ TEST(AppendWhole, LinesOfManyWritersNeverInterleave) {
 }
 
 }  // namespace
+
+namespace {
+
+// A terminal hung up (SIGHUP), a kill (SIGTERM) or a Ctrl-C in the middle of
+// the write: the request waits until the commit is over, so the file is the
+// new one whole, and then it is acted on.
+class SignalledDuringWrite : public ReplacementSteps {
+public:
+    explicit SignalledDuringWrite(int signal) : signal_(signal) {}
+    bool write(std::FILE* file, const void* data, std::size_t size) override {
+        ::raise(signal_);
+        return ReplacementSteps::write(file, data, size);
+    }
+
+private:
+    int signal_;
+};
+
+}  // namespace
+
+TEST_F(MenuStore, TerminationRequestsWaitUntilTheCommitIsOver) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        write_file(path_, image_of(header_of(3), records_));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::signal(signal, SIG_DFL);
+            SignalledDuringWrite steps(signal);
+            commit_menu_file_change(path_, retitle(1, "WHOLE"), steps);
+            ::_exit(0);  // not reached: the signal is acted on as the commit ends
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+        MenuRecord r{};
+        ASSERT_TRUE(image_record(read_file(path_), 1, r));
+        EXPECT_STREQ(r.title, "WHOLE");
+    }
+}
