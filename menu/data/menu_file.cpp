@@ -220,7 +220,9 @@ int write_new_menu_file() {
 void load_header() {
     const auto host = host_path();
     HeaderAndRecord read;
-    const StoreOutcome out = host ? read_header_and_record(*host, -1, read) : StoreOutcome{StoreStatus::Missing};
+    StoreOutcome out;
+    out.status = StoreStatus::Missing;
+    if (host) out = read_header_and_record(*host, -1, read);
     if (out.status == StoreStatus::Missing || out.status == StoreStatus::Unopenable) {
         error_box(kReadErrorText, false);
         pc::exit_program(255);

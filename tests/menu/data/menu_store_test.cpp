@@ -199,8 +199,8 @@ TEST_F(MenuStore, AHeaderChangeKeepsWhatAnotherChangeMadeMeanwhile) {
     ASSERT_EQ(commit_menu_file_change(path_, ours, steps_, &merged).status, StoreStatus::Ok);
     MenuFileHeader in_file{};
     ASSERT_TRUE(image_header(read_file(path_), in_file));
-    EXPECT_EQ(in_file.menu_count, 2);
-    EXPECT_EQ(in_file.blank_minutes, 12);
+    EXPECT_EQ(+in_file.menu_count, 2);
+    EXPECT_EQ(+in_file.blank_minutes, 12);
     EXPECT_EQ(std::memcmp(&merged, &in_file, sizeof merged), 0);
 }
 
