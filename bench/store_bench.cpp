@@ -283,7 +283,9 @@ int main(int argc, char** argv) {
                     const pc::ResolvedPath r = pc::resolve_dos_path(dos_path);
                     return r.status == pc::PathStatus::Ok && pc::file_identity(r.host) == last;
                 }));
-    std::printf("  wake-ups added: none (the check runs inside the idle menu's existing once-a-second wake-up)\n");
+    std::printf(
+        "  wake-ups added: none while the clock or the blanker wakes the idle menu each second (the check runs\n"
+        "  inside that wake-up); a menu with neither wakes once a second for the check alone\n");
 
     pc::shutdown();
     fs::remove_all(dir, ec);
