@@ -196,6 +196,9 @@ std::int16_t flag_value(std::uint8_t flag) { return flag != 0 ? -1 : 0; }
 const FieldSpec kShortDescriptionField{.row = 12, .column = 26, .width = 40};
 const FieldSpec kShortPasswordField{.row = 14, .column = 23, .width = 8, .kind = kMaskedField, .mask = kPasswordMask,
                                     .flags = {.upper_case = true}};
+// The log line of a saved form, written once the menu is (after_form); the
+// description is at most 40 characters.
+char g_saved_log_line[64];
 char g_short_description[41];
 char g_short_password[9];
 
@@ -209,15 +212,19 @@ int check_short_description(int ending) {
 }
 
 int after_form(int result, bool beep_on_failure) {
+    const std::string log_line = g_saved_log_line;
+    g_saved_log_line[0] = '\0';
     if (result != -1) return result;
     if (ask_yes_no(" Sort ", "Sort Menu (Y/N)? ") == 'Y') sort_menu();
     // kNotSaved: another program changed the menu meanwhile, the user was
     // told and the menu was read again; nothing more to do here.
-    if (UPDATE_MENU(current_menu.menu_number) < 0) {
+    const int written = UPDATE_MENU(current_menu.menu_number);
+    if (written < 0) {
         if (beep_on_failure) error_beep();
         message_box(" Error ", "Error updating menu file, aborting...");
         pc::exit_program(255);
     }
+    if (written == 0 && !log_line.empty()) write_log("%s", log_line.c_str());
     return result;
 }
 
@@ -337,8 +344,11 @@ int run_selection_form(int index, int mode) {
     // A file name starting with "*" is the system information screen.
     saved.kind = saved.file_name[0] == '*' ? static_cast<std::int16_t>(Information) : g_form.kind;
     put_selection(current_menu, index, saved);
+    // Logged once the menu is written (after_form): a save that another
+    // terminal's change refused is not logged as done.
     if (extended_logging())
-        write_log(g_form.adding ? "Added Menu Entry: %s" : "Edited Menu Entry: %s", saved.description);
+        std::snprintf(g_saved_log_line, sizeof g_saved_log_line,
+                      g_form.adding ? "Added Menu Entry: %s" : "Edited Menu Entry: %s", saved.description);
     if (g_form.adding) ++current_menu.selection_count;
     return -1;
 }
