@@ -98,11 +98,11 @@ void read_again(std::int16_t n) {
 // The change as the store takes it, from what was collected.
 MenuFileChange as_store_change(const PendingChange& pending) {
     MenuFileChange change;
-    if (pending.header.has_value()) {
-        if (menu_file_state.header_known) change.header_base = menu_file_state.header_base;
-        change.header = *pending.header;
-    }
+    if (menu_file_state.header_known) change.header_base = menu_file_state.header_base;
+    if (pending.header.has_value()) change.header = *pending.header;
     for (const auto& [n, base] : pending.bases) {
+        // A record the change neither wrote nor read is none of its business.
+        if (pending.records.count(n) == 0 && pending.read.count(n) == 0) continue;
         RecordChange record;
         record.number = n;
         record.base = base;
@@ -250,6 +250,7 @@ int read_menu(std::int16_t n, bool* repaint) {
             changed = load_colour_slots(current_menu);
         } else {
             if (!note_base(n)) return -1;
+            p.read[n] = true;
             const auto& base = p.bases[n];
             if (!base.has_value()) {
                 error_box(kReadErrorText, true);

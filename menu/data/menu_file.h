@@ -49,8 +49,11 @@ struct PendingChange {
     std::optional<MenuFileHeader> header;   // collected by UPDATE_HEAD
     std::map<std::int16_t, MenuRecord> records;  // collected by UPDATE_MENU
     // What each record touched was when first seen: none when the file did
-    // not hold it.
+    // not hold it. The current menu's is known from the start (what the
+    // screen showed); it counts only when the change writes that menu or
+    // reads it (read_menu during the change: a zap reads every menu).
     std::map<std::int16_t, std::optional<MenuRecord>> bases;
+    std::map<std::int16_t, bool> read;  // the records read_menu read during the change
 };
 
 // What menu file access remembers between calls besides the path.

@@ -210,6 +210,12 @@ StoreOutcome commit_menu_file_change(const std::string& host_path, const MenuFil
         MenuRecord in_file{};
         const bool there = image_record(now, record.number, in_file);
         if (there != record.base.has_value() || (there && !same_bytes(in_file, *record.base))) return conflict;
+        // A menu that was in use and no longer is (a deletion elsewhere moved
+        // the later menus down and left its record spare, byte for byte as
+        // it was): a change of it would land where no menu reads it.
+        if (record.result.has_value() && change.header_base.has_value() && have_header &&
+            record.number < change.header_base->menu_count && record.number >= now_header.menu_count)
+            return conflict;
     }
 
     std::string next = now;

@@ -89,6 +89,8 @@ struct RecordChange {
 
 struct MenuFileChange {
     // The header it was made from, and what it becomes (none: unchanged).
+    // The base counts also for a change of records alone: a record written
+    // that was a menu in use then and is not now is a Conflict.
     std::optional<MenuFileHeader> header_base;
     std::optional<MenuFileHeader> header;
     std::vector<RecordChange> records;

@@ -29,6 +29,7 @@
 #include "menu/state/working_settings.h"
 #include "menu/status/system_status.h"
 #include "menu/view/menu_screen.h"
+#include "pc/services.h"
 
 namespace {
 
@@ -123,6 +124,12 @@ void EXECMENU() {
             // screen showed, which may now be another selection.
             bool changed = false;
             if (reread_menu_file(&changed) == 0 && changed) draw_menu_screen();
+            // The list drops a key typed while it is drawn, with one poll
+            // right after drawing. Found by the idle look, with no key for a
+            // while, that poll would sleep to the clock's next second and
+            // take the first key typed on the new screen; its first polls
+            // are made free again, as after a key.
+            pc::reset_keyboard_polls();
             continue;
         }
 

@@ -63,7 +63,12 @@ void save(const char* editor_name) {
     menu_header.extended_log = static_cast<std::uint16_t>(settings.extended_log);
     menu_header.time_on_banner = low_byte(settings.time_on_banner);
     std::memcpy(menu_header.editor_name, editor_name, sizeof menu_header.editor_name);
-    current_menu.screen_border_colour = static_cast<std::uint8_t>(colours.screen_border_colour);
+    // The menu's border goes with the settings; only when it differs is
+    // the menu written, so that a save of settings alone is not refused
+    // when another terminal changed this menu meanwhile (a new sub-menu).
+    const auto border = static_cast<std::uint8_t>(colours.screen_border_colour);
+    const bool border_changed = current_menu.screen_border_colour != border;
+    current_menu.screen_border_colour = border;
     set_clock_position();
     // One commit for both, so that the settings and the menu's border go in
     // together or not at all. A save that did not go in is told (a file
@@ -72,7 +77,7 @@ void save(const char* editor_name) {
     // read again.
     MenuFileCommit commit;
     UPDATE_HEAD();
-    UPDATE_MENU(current_menu.menu_number);
+    if (border_changed) UPDATE_MENU(current_menu.menu_number);
     const int written = commit.commit();
     if (written < 0) {
         error_beep();

@@ -477,3 +477,20 @@ TEST_F(MenuStore, TerminationRequestsWaitUntilTheCommitIsOver) {
         EXPECT_STREQ(r.title, "WHOLE");
     }
 }
+
+// A deletion elsewhere moved menu 2 down to record 1 and left record 2 a
+// spare one, byte for byte as it was: a change of "menu 2" made before
+// would pass the record's own check and land where no menu reads it.
+TEST_F(MenuStore, AMenuNoLongerInUseIsNotWritten) {
+    MenuFileHeader shrunk = header_of(3);
+    shrunk.menu_count = 2;
+    std::vector<MenuRecord> moved = records_;
+    moved[1] = records_[2];
+    moved[1].menu_number = 1;
+    write_file(path_, image_of(shrunk, moved));
+    const std::string before = read_file(path_);
+    MenuFileChange change = retitle(2, "STALE");
+    change.header_base = header_of(3);
+    EXPECT_EQ(commit_menu_file_change(path_, change, steps_).status, StoreStatus::Conflict);
+    EXPECT_EQ(read_file(path_), before);
+}
