@@ -40,8 +40,16 @@ std::vector<HostProcess> session_processes(pid_t session) {
     while (const dirent* e = readdir(proc)) {
         const pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
         if (pid <= 0) continue;
-        std::ifstream in("/proc/" + std::string(e->d_name) + "/stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // Read with plain stdio: a process that ends between the open and
+        // the read makes the read fail (ESRCH), which a stream buffer
+        // iterator throws for; such a process is simply gone.
+        std::string stat;
+        if (std::FILE* in = std::fopen(("/proc/" + std::string(e->d_name) + "/stat").c_str(), "r")) {
+            char buffer[1024];
+            const std::size_t got = std::fread(buffer, 1, sizeof buffer, in);
+            stat.assign(buffer, got);
+            std::fclose(in);
+        }
         const std::size_t open = stat.find('('), close = stat.rfind(')');
         if (open == std::string::npos || close == std::string::npos) continue;
         std::istringstream fields(stat.substr(close + 1));
