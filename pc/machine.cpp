@@ -1,6 +1,8 @@
 // Booting the machine for a profile and keeping its clock; see machine.h.
 #include "pc/machine.h"
 
+#include "pc/screen_view.h"
+
 #include <cstdlib>
 
 #include "pc/bios_data_area.h"
@@ -85,6 +87,7 @@ void attach(const MachineProfile& profile, std::unique_ptr<Backend> backend) {
     reset_ports(profile);
     reset_mouse_driver(profile.mouse_present);
     reset_keyboard_polls();
+    clear_reading_point();
     g_machine.backend = std::move(backend);
     sync_clock();
 }
@@ -102,6 +105,7 @@ void boot_mapped(const MachineProfile& profile, std::unique_ptr<Backend> backend
     reset_ports(profile);
     reset_mouse_driver(profile.mouse_present);
     reset_keyboard_polls();
+    clear_reading_point();
     reset_ems(profile);
     g_machine.backend = std::move(backend);
     g_machine.last_ticks = g_machine.backend->ticks_since_midnight();

@@ -18,7 +18,13 @@ std::uint32_t cell_address(int row, int column) {
     return linear(video_segment(), 0) + (offset & 0x7FFF);
 }
 
+ReadingPoint g_reading_point;
+
 }  // namespace
+
+void set_reading_point(int row, int column) { g_reading_point = {true, row, column}; }
+void clear_reading_point() { g_reading_point = ReadingPoint{}; }
+ReadingPoint reading_point() { return g_reading_point; }
 
 std::uint16_t video_segment() {
     return (read_word(bda::kSegment, bda::kEquipment) & 0x30) == 0x30 ? kMonoVideoSegment : kColourVideoSegment;

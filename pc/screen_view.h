@@ -43,4 +43,22 @@ inline bool operator==(const ShownCursor& a, const ShownCursor& b) {
     return a.row == b.row && a.column == b.column && a.visible == b.visible;
 }
 
+// Where a screen reader or a braille display should look while the program
+// waits for a key with the PC's cursor hidden: the start of the highlighted
+// entry of a list. Not the PC's: video memory and the CRT controller's
+// cursor stay as the program left them; the terminal backend rests the
+// terminal's own cursor there, hidden or not, at the end of every update.
+// Set by the list that waits, cleared when it ends.
+struct ReadingPoint {
+    bool set = false;
+    int row = 0;
+    int column = 0;
+};
+void set_reading_point(int row, int column);
+void clear_reading_point();
+ReadingPoint reading_point();
+inline bool operator==(const ReadingPoint& a, const ReadingPoint& b) {
+    return a.set == b.set && (!a.set || (a.row == b.row && a.column == b.column));
+}
+
 }  // namespace pc

@@ -64,6 +64,7 @@ struct ShownScreen {
     int width = 0;  // columns per row: 80, or 40 in the 40-column modes
     int cursor_row = -1, cursor_column = -1;
     bool cursor_shown = false;
+    ReadingPoint reading;  // where the terminal's cursor rests while the PC's is hidden
     bool blank = false;  // every cell shows nothing (a cleared screen)
 };
 
@@ -358,10 +359,12 @@ void present_screen() {
     const int width = screen_columns();
     const int bytes = read_visible_page(now);
     const ShownCursor cursor = shown_cursor();
+    const ReadingPoint reading = reading_point();
     ShownScreen& shown = g_term.shown;
     const bool whole = g_term.repaint_whole || shown.width != width;
     const bool cursor_moved = cursor.row != shown.cursor_row || cursor.column != shown.cursor_column;
-    const bool cursor_same = cursor.visible == shown.cursor_shown && (!cursor.visible || !cursor_moved);
+    const bool cursor_same = cursor.visible == shown.cursor_shown && (!cursor.visible || !cursor_moved) &&
+                             reading == shown.reading;
     if (!whole && cursor_same && std::memcmp(now.data(), shown.cells.data(), static_cast<std::size_t>(bytes)) == 0)
         return;
 
@@ -390,9 +393,16 @@ void present_screen() {
 
     const bool cursor_on = cursor.visible && cursor.row < rows_shown && cursor.column < columns_shown;
     set_cursor_visibility(cursor_on ? 1 : 0);
-    // A hidden cursor may stay wherever drawing left it: no bytes spent moving it.
-    leaveok(stdscr, cursor_on ? FALSE : TRUE);
+    // While a list waits with the PC's cursor hidden, the terminal's cursor
+    // rests on its bar, hidden as it is: screen readers and braille
+    // displays follow the terminal's cursor, and the clock's update would
+    // otherwise leave it on the clock. Any other hidden cursor may stay
+    // wherever drawing left it: no bytes spent moving it.
+    const bool reading_on =
+        !cursor_on && reading.set && reading.row < rows_shown && reading.column < columns_shown;
+    leaveok(stdscr, cursor_on || reading_on ? FALSE : TRUE);
     if (cursor_on) wmove(stdscr, cursor.row, cursor.column);
+    if (reading_on) wmove(stdscr, reading.row, reading.column);
     wnoutrefresh(stdscr);
     doupdate();
     if (g_term.any_motion_pending) {
@@ -410,6 +420,7 @@ void present_screen() {
     shown.cursor_row = cursor.row;
     shown.cursor_column = cursor.column;
     shown.cursor_shown = cursor.visible;
+    shown.reading = reading;
     g_term.repaint_whole = false;
 }
 

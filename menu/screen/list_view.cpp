@@ -9,6 +9,7 @@
 #include "menu/screen/keyboard.h"
 #include "menu/screen/video.h"
 #include "menu/state/working_settings.h"
+#include "pc/screen_view.h"
 
 namespace {
 
@@ -44,8 +45,20 @@ void paint_row(const ListView& v, int index, int attribute, int letter_attribute
 
 void paint_plain(const ListView& v, int index) { paint_row(v, index, v.text_attribute, v.title_attribute); }
 
-// The bar's short-cut letter is the highlight colour made bright.
-void paint_bar(const ListView& v, int index) { paint_row(v, index, v.highlight_attribute, v.highlight_attribute | 0x08); }
+// The bar's short-cut letter is the highlight colour made bright. The start
+// of the bar is where a screen reader should look (pc/screen_view.h).
+void paint_bar(const ListView& v, int index) {
+    paint_row(v, index, v.highlight_attribute, v.highlight_attribute | 0x08);
+    pc::set_reading_point(v.top + 1 + index, v.left + 1);
+}
+
+// The reading point goes with the list, however it ends.
+struct ReadingPointOfList {
+    ReadingPointOfList() = default;
+    ReadingPointOfList(const ReadingPointOfList&) = delete;
+    ReadingPointOfList& operator=(const ReadingPointOfList&) = delete;
+    ~ReadingPointOfList() { pc::clear_reading_point(); }
+};
 
 bool chooses(const ListView& v, int kind, std::uint16_t code) {
     if (kind != 0) return false;
@@ -56,6 +69,7 @@ bool chooses(const ListView& v, int kind, std::uint16_t code) {
 }  // namespace
 
 int choose_from_list(const ListView& v, std::uint8_t* save_buffer) {
+    const ReadingPointOfList reading_point;
     help_context = v.help_context;
     const int count = std::min(static_cast<int>(v.entries.size()), kMaxListEntries);
 
@@ -141,8 +155,11 @@ int choose_from_list(const ListView& v, std::uint8_t* save_buffer) {
                 paint_bar(v, current);
                 break;
             case kKeyF1:
+                // The help window covers the bar; it is the bar again after.
+                pc::clear_reading_point();
                 show_help(v.help_topic);
                 cursor_off();
+                if (count > 0) pc::set_reading_point(v.top + 1 + current, v.left + 1);
                 break;
             case kKeyEnter:
                 if (count == 0) break;
