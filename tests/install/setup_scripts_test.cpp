@@ -203,9 +203,13 @@ TEST(SetupScripts, StartBuildsTheProgramsAloneAndStartsDkv) {
     };
     const std::string start_cache = cache_of(configurations[0]);
     const std::string default_cache = cache_of({});
+    // The benchmarks follow the tests: switching the tests off alone asks
+    // for nothing that only they need either.
+    const std::string tests_off_cache = cache_of({"-DDORMEK_TESTS=OFF"});
     for (const char* needed_by_tests : {"GTest_DIR", "VTERM"}) {
         SCOPED_TRACE(needed_by_tests);
         EXPECT_EQ(start_cache.find(needed_by_tests), std::string::npos);
+        EXPECT_EQ(tests_off_cache.find(needed_by_tests), std::string::npos);
         EXPECT_NE(default_cache.find(needed_by_tests), std::string::npos);
     }
 }
@@ -222,3 +226,58 @@ TEST(SetupScripts, TestSwitchesTheTestsAndBenchmarksOn) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string last_line(const std::string& text) {
+    const std::vector<std::string> lines = lines_of(text);
+    return lines.empty() ? std::string() : lines.back();
+}
+
+}  // namespace
+
+// ./start ends as a shell expects of a command that went well when the menu
+// was left (dkv's own 255), and passes any other status on.
+TEST(SetupScripts, StartEndsWithZeroWhenTheMenuWasLeft) {
+    const struct {
+        int dkv;
+        int start;
+    } cases[] = {{255, 0}, {0, 0}, {1, 1}, {2, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("dkv ends with " + std::to_string(c.dkv));
+        const Checkout checkout({});
+        write_script(checkout.stand_ins / "dkv", "exit " + std::to_string(c.dkv) + "\n");
+        EXPECT_EQ(checkout.run({(checkout.top / "start").string()}).status, c.start);
+    }
+}
+
+// ./test runs every round even after one failed, and its last line counts
+// the tests of all of them: ctest's summaries and the fuzz targets.
+TEST(SetupScripts, TestCountsWhatPassedAndFailedOverEveryRound) {
+    const struct {
+        const char* what;
+        const char* ctest;  // the stand-in's body
+        bool fast;
+        const char* last;
+        bool ok;
+    } cases[] = {
+        {"all passed, fast", "echo '100% tests passed, 0 tests failed out of 7'\n", true, "7 passed, 0 failed", true},
+        {"two failed, fast", "echo '80% tests passed, 2 tests failed out of 10'\nexit 8\n", true, "8 passed, 2 failed",
+         false},
+        // Both ctest rounds and the three fuzz targets.
+        {"all rounds", "echo '100% tests passed, 0 tests failed out of 7'\n", false, "17 passed, 0 failed", true},
+        {"a failed first round does not stop the others", "echo '50% tests passed, 1 test failed out of 2'\nexit 8\n",
+         false, "5 passed, 2 failed", false},
+        {"a ctest that gives no summary", "exit 1\n", true, "0 passed, 1 failed", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Checkout checkout(joined({package_sets()["run"], package_sets()["test"], package_sets()["fuzz"]}));
+        write_script(checkout.stand_ins / "ctest", c.ctest);
+        std::vector<std::string> argv{(checkout.top / "test").string()};
+        if (c.fast) argv.push_back("--fast");
+        const ProgramRun result = checkout.run(argv);
+        EXPECT_EQ(last_line(result.out), c.last) << result.out << result.err;
+        EXPECT_EQ(result.status == 0, c.ok);
+    }
+}
