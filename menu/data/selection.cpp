@@ -29,6 +29,18 @@ void put_selection(MenuRecord& record, int i, const Selection& s) {
     record.kind[i] = s.kind;
 }
 
+void store_selection(MenuRecord& record, int i, const Selection& s) {
+    store_text(record.description[i], s.description);
+    store_text(record.file_name[i], s.file_name);
+    store_text(record.program_path[i], s.program_path);
+    store_text(record.working_directory[i], s.working_directory);
+    store_text(record.command_line[i], s.command_line);
+    set_field(record.password[i], s.password);
+    record.prompt_command_line[i] = s.prompt_command_line;
+    record.pause_on_return[i] = s.pause_on_return;
+    record.kind[i] = s.kind;
+}
+
 void swap_selections(MenuRecord& record, int i, int j) {
     const Selection a = selection_at(record, i);
     put_selection(record, i, selection_at(record, j));

@@ -22,5 +22,10 @@ struct Selection {
 // Index i of the record (0 <= i < kMaxSelections).
 Selection selection_at(const MenuRecord& record, int i);
 void put_selection(MenuRecord& record, int i, const Selection& s);
+// Writes the selection into index i as an editor stores what was typed:
+// each text its characters and NUL (store_text), the password with the rest
+// of its field cleared, both flags and the kind. put_selection moves a
+// selection whole, every byte, as deleting, moving and sorting do.
+void store_selection(MenuRecord& record, int i, const Selection& s);
 // Exchanges all nine fields of selections i and j.
 void swap_selections(MenuRecord& record, int i, int j);

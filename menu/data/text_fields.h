@@ -74,6 +74,19 @@ void set_field(char (&field)[N], const char* text) {
     std::memset(field + n, 0, N - n);
 }
 
+// Stores the text into the field as the menu file's writers store a text:
+// its characters, cut to N - 1, and their NUL. The bytes after the NUL stay
+// as they were: they carry no meaning, and a record rewritten keeps them.
+// A password is stored with set_field instead, so that no older, longer
+// password stays readable behind its terminator.
+template <std::size_t N>
+void store_text(char (&field)[N], const char* text) {
+    static_assert(N > 0);
+    const std::size_t n = text_length(text, N - 1);
+    if (n > 0) std::memmove(field, text, n);
+    field[n] = '\0';
+}
+
 // Copies a whole field into one of the same size, every byte: those after
 // the NUL too, which a record's rewrites carry unchanged (see
 // terminate_field).

@@ -26,14 +26,17 @@ int edit_switch(const FormField& field) {
     const int result = read_yes_no(code);
     int move = 0;
     yes_no_move(move, result, code);
-    if (result != 0) return move;
     // A letter of the field's own sets it and moves on; another letter (O
     // in a Y/N field) leaves it as it is, on the same field.
-    if (const Choice* c = choice_for_letter(field, static_cast<char>(code)); c != nullptr && field.number != nullptr) {
-        *field.number = c->value;
-        show_switch(field);
-        move = key::kEnter;
+    if (result == 0) {
+        if (const Choice* c = choice_for_letter(field, static_cast<char>(code)); c != nullptr && field.number != nullptr) {
+            *field.number = c->value;
+            move = key::kEnter;
+        }
     }
+    // The field shows its value after every key, so that a new selection's
+    // Y/N fields, blank until then, show what they hold.
+    if (field.number != nullptr) show_switch(field);
     return move;
 }
 

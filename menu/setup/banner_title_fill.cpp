@@ -47,10 +47,12 @@ bool run_dialog(const TextDialog& d) {
     const int key = edit_until_closed(d.field, edited, AfterOtherKey::KeepText);
     if (key == key::kEscape) return false;
 
-    // The whole field is written anew: nothing of an older, longer text
-    // stays behind its terminator.
-    std::memset(d.text, 0, static_cast<std::size_t>(d.field.width) + 1);
-    std::memcpy(d.text, edited, std::strlen(edited));
+    // Stored as the file's writers store a text: its characters and their
+    // NUL; what lies behind the NUL stays (it means nothing, and a record
+    // rewritten keeps it).
+    const std::size_t length = std::strlen(edited);
+    std::memcpy(d.text, edited, length);
+    d.text[length] = '\0';
     if (d.close_before_write) window.close();
     const int written = write_text(d.write);
     if (written < 0) {

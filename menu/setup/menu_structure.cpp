@@ -92,8 +92,12 @@ void append_menu_record() {
     store_colour_slots(current_menu);
     current_menu.menu_number = menu_header.menu_count;
     current_menu.selection_count = 0;
-    put_selection(current_menu, 0, Selection{});
-    current_menu.kind[0] = 0;
+    // Selection 0's texts empty, its kind and its prompt flag 0: the rest of
+    // the record is the current menu's.
+    Selection empty;
+    empty.pause_on_return = current_menu.pause_on_return[0];
+    empty.kind = 0;
+    store_selection(current_menu, 0, empty);
     current_menu.title[0] = '\0';
     current_menu.deleted_mark = 0;
     UPDATE_MENU(menu_header.menu_count);
@@ -160,7 +164,7 @@ void create_sub_menu() {
     set_field(link.file_name, decimal(n).c_str());
     set_field(link.password, g_password);
     link.kind = SubMenu;
-    put_selection(current_menu, current_menu.selection_count, link);
+    store_selection(current_menu, current_menu.selection_count, link);
     ++current_menu.selection_count;
     current_menu.deleted_mark = 0;
     if (ask_yes_no(" Sort ", "Sort Menu (Y/N)? ") == 'Y') sort_menu();
@@ -190,8 +194,8 @@ void create_sub_menu() {
     set_field(back.description, kReturnEntry);
     set_field(back.file_name, decimal(p).c_str());
     back.kind = SubMenu;
-    put_selection(current_menu, 0, back);
-    set_field(current_menu.title, g_title);
+    store_selection(current_menu, 0, back);
+    store_text(current_menu.title, g_title);
     copy_field(current_menu.fill_string, parent_fill);
     current_menu.deleted_mark = 0;
     UPDATE_MENU(n);
@@ -325,7 +329,7 @@ void zap_menu() {
         for (int j = 0; j < current_menu.selection_count; ++j) {
             if (current_menu.kind[j] != SubMenu) continue;
             const long target = link_target(current_menu.file_name[j]);
-            if (target >= a) set_field(current_menu.file_name[j], decimal(target - 1).c_str());
+            if (target >= a) store_text(current_menu.file_name[j], decimal(target - 1).c_str());
         }
         UPDATE_MENU(static_cast<std::int16_t>(i));
     }

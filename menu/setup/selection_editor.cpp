@@ -343,7 +343,7 @@ int run_selection_form(int index, int mode) {
     saved.pause_on_return = static_cast<std::uint8_t>(g_form.pause & 0xFF);
     // A file name starting with "*" is the system information screen.
     saved.kind = saved.file_name[0] == '*' ? static_cast<std::int16_t>(Information) : g_form.kind;
-    put_selection(current_menu, index, saved);
+    store_selection(current_menu, index, saved);
     // Logged once the menu is written (after_form): a save that another
     // terminal's change refused is not logged as done.
     if (extended_logging())
@@ -381,7 +381,7 @@ void short_edit_form(int index) {
         // matched and the link or the status screen would be shut for good.
         trim_right(g_short_password);
         copy_field(changed.password, g_short_password);
-        put_selection(current_menu, index, changed);
+        store_selection(current_menu, index, changed);
     }
     window.close();
     cursor_off();

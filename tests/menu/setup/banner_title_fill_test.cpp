@@ -40,17 +40,26 @@ const Dialog kDialogs[] = {
      sizeof(MenuFileHeader) + offsetof(MenuRecord, fill_string), 20, "Error updating menu file, aborting..."},
 };
 
+// The text and its NUL go into the field as the file's writers store them;
+// the bytes behind the NUL stay as they were (canaries in the field's last
+// bytes show it).
 TEST_F(Dialogs, EnterStoresTheTextAsTypedAndWritesOnlyIt) {
     for (const Dialog& d : kDialogs) {
         SCOPED_TRACE(d.name);
         boot();
         use_file();
+        {
+            std::string bytes = file();
+            for (std::size_t i = 13; i + 1 < d.size; ++i) bytes[d.offset + i] = static_cast<char>('a' + i % 26);
+            std::ofstream("DORMEK.DAT", std::ios::binary | std::ios::trunc) << bytes;
+            load_header();
+            ASSERT_EQ(read_menu(0), 0);
+        }
         const std::string before = file();
         script().key(keys::kCtrlEnd).type("Mixed Case  ").key(keys::kEnter);
         ASSERT_EQ(run(d.run), Ended::Returned);
         const std::string now = file();
-        std::string expected("Mixed Case  ");
-        expected.resize(d.size, '\0');
+        const std::string expected = std::string("Mixed Case  ") + '\0' + before.substr(d.offset + 13, d.size - 13);
         EXPECT_EQ(now.substr(d.offset, d.size), expected);
         for (std::size_t at : changed_bytes(before, now)) {
             EXPECT_GE(at, d.offset) << "byte " << at;

@@ -252,3 +252,44 @@ TEST_F(SelectionEditor, TheEditorCommand) {
 }
 
 }  // namespace
+
+namespace {
+
+// An edited selection's texts go into the record as the file's writers store
+// a text: the characters typed and their NUL, the older bytes behind it
+// kept; its password's field is cleared behind the new one, so no older
+// password stays readable in the file.
+TEST_F(SelectionEditor, AnEditedTextKeepsTheBytesBehindItsNulAndAPasswordDoesNot) {
+    Selection s = plain("Alpha Beta Gamma");
+    set_text(s.password, "LONGPASS");
+    use_selections({s});
+    script().key(keys::kEnter);                                    // the " Edit " picker: Alpha Beta Gamma
+    script().key(keys::kCtrlEnd).type("Alpha").key(keys::kEnter);   // description
+    for (int field = 2; field <= 5; ++field) script().key(keys::kEnter);
+    script().key(keys::kCtrlEnd).type("AB").key(keys::kCtrlEnter);  // password
+    script().key(ch('N'));                                         // no sort
+    ASSERT_EQ(run(edit_selection), Ended::Returned);
+    const MenuRecord r = record_in(file(), 0);
+    EXPECT_EQ(std::string(r.description[0], 17), std::string("Alpha\0Beta Gamma\0", 17));
+    EXPECT_EQ(std::string(r.password[0], 9), std::string("AB\0\0\0\0\0\0\0", 9));
+}
+
+}  // namespace
+
+namespace {
+
+// A new selection's Y/N fields are blank until visited; a key that leaves
+// one without setting it (an arrow), not only Y or N, shows what it holds.
+TEST_F(SelectionEditor, ANewSelectionsYesNoFieldsShowTheirValueAfterAnyKey) {
+    use_selections({plain("Alpha")});
+    script().type("New").key(keys::kEnter).type("RUN").key(keys::kEnter);  // description, file name
+    for (int field = 3; field <= 6; ++field) script().key(keys::kEnter);
+    script().key(ch('d'));      // Batch / Direct: Direct, on to field 8
+    script().key(keys::kDown);  // field 8 left unset, on to field 9
+    script().key(keys::kUp);    // field 9 left unset, back to field 8
+    ASSERT_EQ(run(add_selection), Ended::ScriptRanOut);
+    EXPECT_EQ(text_at(19, 24, 1), "N");
+    EXPECT_EQ(text_at(19, 47, 1), "N");
+}
+
+}  // namespace
