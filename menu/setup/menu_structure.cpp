@@ -340,6 +340,18 @@ void zap_menu() {
     const int written = commit.commit();
     if (written < 0) message_box(" Error ", "Error updating menu file, aborting...");
     if (written != 0) return;
+    // The kept copy is a link like any other: one to the deleted menu
+    // would now open the menu that took its number, so it is dropped (no
+    // longer offered for insertion), and one to a later menu follows that
+    // menu down, as every link in the file did.
+    Selection& kept = selection_editor.selection_buffer;
+    if (kept.description[0] != '\0' && kept.kind == SubMenu) {
+        const long target = link_target(kept.file_name);
+        if (target == a)
+            clear_selection_buffer();
+        else if (target > a)
+            store_text(kept.file_name, decimal(target - 1).c_str());
+    }
     // Logged once it is so.
     if (extended_logging()) write_log("Deleted Sub-Menu: %s", title.c_str());
     open_menu(0);

@@ -311,3 +311,31 @@ TEST_F(MenuStructure, The256thMenuIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A copy kept during a zap of the link to the zapped menu would, after the
+// renumbering, open the menu that took that number: it is dropped, so the
+// next addition on another menu offers nothing to insert.
+TEST_F(MenuStructure, ACopyKeptOfALinkToTheZappedMenuIsNotOfferedForInsertion) {
+    use_menus({
+                  menu(0, {entry("Alpha"), link("One", 1), link("Two", 2)}),
+                  menu(1, {back_to(0), entry("Beta")}),
+                  menu(2, {back_to(0), entry("Gamma")}),
+              },
+              1);
+    script().key(pc::key_for_character('Y'));  // delete this menu
+    script().key(pc::key_for_character('Y'));  // keep a copy of the link "One"
+    ASSERT_EQ(run(zap_menu), Ended::Returned);
+    ASSERT_EQ(links(record_in(file(), 0)), std::vector<std::string>{"1"}) << "the zap itself";
+    EXPECT_EQ(selection_editor.selection_buffer.description[0], '\0');
+
+    // Adding on the main menu goes straight to the form: no " Insert "
+    // question, whose Y would have made a link "1" to Two.
+    script().type("Delta").key(keys::kEnter).type("RUN").key(keys::kCtrlEnter).key(pc::key_for_character('N'));
+    ASSERT_EQ(run(add_selection), Ended::Returned);
+    EXPECT_TRUE(script().script_finished());
+    EXPECT_EQ(descriptions(record_in(file(), 0)), (std::vector<std::string>{"Alpha", "Two", "Delta"}));
+}
+
+}  // namespace
