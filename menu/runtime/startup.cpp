@@ -207,7 +207,8 @@ void start_up(int argc, char** argv) {
         read_first_menu(first);
     }
 
-    choose_log_file_path(names.log_file_name, menu_header.log_enabled != 0 || menu_header.extended_log != 0);
+    choose_log_file_path(names.log_file_name, menu_header.log_enabled != 0 || menu_header.extended_log != 0,
+                         menu_file_path);
 
     load_working_settings();
 

@@ -66,11 +66,25 @@ void append_line(const char* message) {
 
 void reset_activity_log() { log_file_path = "DORMEK.LOG"; }
 
-void choose_log_file_path(std::string_view log_file_name, bool search) {
+void choose_log_file_path(std::string_view log_file_name, bool search, std::string_view data_file_path) {
     log_file_path = std::string(log_file_name);
-    if (!search) return;
-    const std::string found = pc::dos_search(log_file_name);
-    if (!found.empty()) log_file_path = found;
+    if (search) {
+        const std::string found = pc::dos_search(log_file_name);
+        if (!found.empty()) {
+            log_file_path = found;
+            return;
+        }
+    }
+    // The menu file's directory, as a full DOS path from here; the log's
+    // own name without any directory of its own (the two share DKVBAT's
+    // stem, and so its directory).
+    const pc::ResolvedPath data = pc::resolve_dos_path(data_file_path);
+    if (data.status != pc::PathStatus::Ok && data.status != pc::PathStatus::NotReady) return;
+    const std::size_t data_slash = data.dos.find_last_of("\\/");
+    const std::size_t name_slash = log_file_name.find_last_of("\\/:");
+    if (data_slash == std::string::npos) return;
+    const std::string_view name = name_slash == std::string_view::npos ? log_file_name : log_file_name.substr(name_slash + 1);
+    log_file_path = data.dos.substr(0, data_slash + 1) + std::string(name);
 }
 
 void write_log(const char* format, ...) {

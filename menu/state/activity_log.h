@@ -14,9 +14,9 @@
 #include <string>
 #include <string_view>
 
-// Where the lines go, fixed at start-up (choose_log_file_path). Until then,
-// and whenever nothing was found, the bare name: relative to whatever
-// directory is current when a line is written.
+// Where the lines go, fixed at start-up (choose_log_file_path). Until then
+// the bare name: relative to whatever directory is current when a line is
+// written.
 extern std::string log_file_path;
 
 // The longest message, in characters; a longer one is cut at this length
@@ -28,8 +28,12 @@ void reset_activity_log();
 
 // Start-up's rule: with `search` (log_enabled or extended_log set in the
 // header at start-up) the name is looked for in the current directory and
-// along PATH and the full path found is used; otherwise, or when the search
-// finds nothing, the bare name.
-void choose_log_file_path(std::string_view log_file_name, bool search);
+// along PATH and the full path found is used. Otherwise, or when the search
+// finds nothing, the log goes beside the menu file (`data_file_path`, the
+// DOS path where DORMEK.DAT was found or is made) for the whole run: a bare
+// name would follow the current directory, and a selection that changes to
+// its working directory would leave one log's lines in many places (and a
+// stray log along PATH that a later start would take for the log).
+void choose_log_file_path(std::string_view log_file_name, bool search, std::string_view data_file_path);
 
 void write_log(const char* format, ...) __attribute__((format(printf, 1, 2)));

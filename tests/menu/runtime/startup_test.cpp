@@ -201,7 +201,7 @@ TEST_F(Startup, TheLogFileIsSearchedForOnlyWhenASwitchWasOnAtStart) {
     } cases[] = {
         {true, false, "{R}\\bin\\DORMEK.LOG"},
         {false, true, "{R}\\bin\\DORMEK.LOG"},
-        {false, false, "DORMEK.LOG"},
+        {false, false, "{R}\\DORMEK.LOG"},  // not looked for: beside DORMEK.DAT
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.log << c.extended);
@@ -214,7 +214,7 @@ TEST_F(Startup, TheLogFileIsSearchedForOnlyWhenASwitchWasOnAtStart) {
     write_default_file(1, true, false);
     boot();
     ASSERT_FALSE(run({}).script_ran_out);
-    EXPECT_EQ(log_file_path, "DORMEK.LOG") << "nothing found: the bare name";
+    EXPECT_EQ(log_file_path, in_tree("{R}\\DORMEK.LOG")) << "nothing found: beside DORMEK.DAT, not the bare name";
 }
 
 // ---- the machine -----------------------------------------------------------

@@ -99,18 +99,28 @@ TEST_F(ActivityLog, ALogThatCannotBeOpenedDropsTheLineButNotLastAction) {
     EXPECT_EQ(machine_bytes(block.segment, 121, 23), std::string("\"Dropped To DOS Level\"\0", 23));
 }
 
-TEST_F(ActivityLog, TheBareNameFollowsTheCurrentDirectoryAndAFoundPathDoesNot) {
+// Not found (or not looked for), the log goes beside the menu file for
+// the whole run, whatever directory a selection makes current; found along
+// PATH, it stays the one found.
+TEST_F(ActivityLog, TheLogStaysBesideTheMenuFileAndAFoundPathIsKept) {
     tree_.dir("sub");
     write_file("bin/DORMEK.LOG", "");
     at(1991, 1, 5, 8, 0, 0);
-    choose_log_file_path("DORMEK.LOG", false);
+    choose_log_file_path("DORMEK.LOG", false, "DORMEK.DAT");  // made in the current directory, the root
+    EXPECT_EQ(log_file_path, pc::host_to_dos_path(tree_.path("DORMEK.LOG")));
     ASSERT_EQ(pc::dos_change_directory("sub"), 0);
     write_log("Changed Billboard");
-    EXPECT_EQ(read_file("sub/DORMEK.LOG"), "01/05/91  08:00:00  -> Changed Billboard\r\n");
-    EXPECT_EQ(read_file("bin/DORMEK.LOG"), "") << "the one along PATH is not the bare name's";
+    EXPECT_EQ(read_file("DORMEK.LOG"), "01/05/91  08:00:00  -> Changed Billboard\r\n");
+    EXPECT_FALSE(std::filesystem::exists(tree_.path("sub/DORMEK.LOG"))) << "a line in the directory a selection made current";
+    EXPECT_EQ(read_file("bin/DORMEK.LOG"), "") << "the one along PATH is not the one beside the menu file";
+
+    // DKVBAT's stems: the log goes where the data stem's file is.
+    choose_log_file_path("C:\\NOWHERE\\MYDATA.LOG", false, pc::host_to_dos_path(tree_.path("sub")) + "\\MYDATA.DAT");
+    EXPECT_EQ(log_file_path, pc::host_to_dos_path(tree_.path("sub")) + "\\MYDATA.LOG");
 
     ASSERT_EQ(pc::dos_change_directory(".."), 0);
-    choose_log_file_path("DORMEK.LOG", true);  // none in the root: the one along PATH
+    std::filesystem::remove(tree_.path("DORMEK.LOG"));
+    choose_log_file_path("DORMEK.LOG", true, "DORMEK.DAT");  // none in the root: the one along PATH
     EXPECT_EQ(log_file_path, pc::host_to_dos_path(tree_.path("bin/DORMEK.LOG")));
     ASSERT_EQ(pc::dos_change_directory("sub"), 0);
     write_log("Changed Fill String");
