@@ -110,6 +110,7 @@ int import_command(const std::string& text_file, const std::string& dat, const C
         say(streams, error);
         return 1;
     }
+    say(streams, wrote_menus(document.menus.size(), dat));
     return 0;
 }
 
@@ -126,4 +127,8 @@ int check_command(const std::string& dat, const CommandStreams& streams) {
     }
     std::fflush(streams.out);
     return problems.empty() ? 0 : 1;
+}
+
+std::string wrote_menus(std::size_t menus, const std::string& dat) {
+    return "wrote " + std::to_string(menus) + " menu" + (menus == 1 ? "" : "s") + " to " + dat;
 }

@@ -8,9 +8,10 @@
 // Messages: the problems of a text as "FILE:LINE:COLUMN: ..." and those of a
 // menu file as "DAT: menu 2, ...", one a line; everything else starts
 // "dormek: ". Check lists its findings on `out`; the others say what went
-// wrong on `err`.
+// wrong on `err`, and import and edit what they wrote.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -30,3 +31,7 @@ int import_command(const std::string& text_file, const std::string& dat, const C
                    ReplacementSteps& steps);
 // What is wrong with DAT; a line saying so when nothing is.
 int check_command(const std::string& dat, const CommandStreams& streams);
+
+// What import and edit say once DAT is written, and only then: "wrote 3
+// menus to DAT".
+std::string wrote_menus(std::size_t menus, const std::string& dat);

@@ -272,8 +272,7 @@ int edit_command(const std::string& dat, const CommandStreams& streams, Replacem
             if (edit_again(streams)) continue;
             return 1;
         }
-        say(streams, "wrote " + std::to_string(document.menus.size()) + " menu" +
-                         (document.menus.size() == 1 ? "" : "s") + " to " + dat);
+        say(streams, wrote_menus(document.menus.size(), dat));
         return 0;
     }
 }

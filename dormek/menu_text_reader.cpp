@@ -1,7 +1,8 @@
 // Reading the text form; see menu_text_reader.h. toml++ is used without
 // exceptions (TOML_EXCEPTIONS=0, set where it is built), so a syntax error
-// comes back as a result like every other problem; toml_guard.h looks at
-// the text first, for what this version of toml++ cannot be given. Positions are toml++'s:
+// comes back as a result like every other problem, told in our words where
+// toml_syntax_errors.h knows it; toml_guard.h looks at the text first, for
+// what this version of toml++ cannot be given. Positions are toml++'s:
 // lines and columns counted from 1; a value's problem points at the value,
 // a missing key at the table that lacks it.
 #include "dormek/menu_text_reader.h"
@@ -18,6 +19,7 @@
 #include "dormek/menu_fields.h"
 #include "dormek/text_encoding.h"
 #include "dormek/toml_guard.h"
+#include "dormek/toml_syntax_errors.h"
 #include "menu/data/menu_file_content.h"
 
 namespace {
@@ -65,7 +67,9 @@ public:
         if (const auto unsafe = find_unsafe_character(text)) {
             problems_.add(location(Position{unsafe->line, unsafe->column}), unsafe->what);
         } else if (toml::parse_result parsed = toml::parse(text, std::string_view(name_)); !parsed) {
-            problems_.add(location(parsed.error().source().begin), std::string(parsed.error().description()));
+            const Position at = parsed.error().source().begin;
+            const SyntaxProblem syntax = describe_syntax_error(text, parsed.error().description(), at.line, at.column);
+            problems_.add(location(Position{syntax.line, syntax.column}), syntax.what);
         } else {
             read_root(parsed.table(), document);
         }

@@ -1,7 +1,8 @@
 // Where quoted texts and comments are, and the characters outside them; see
 // toml_guard.h. Positions count lines from LF to LF and columns in
 // characters, as toml++ does. A text that is wrong in some other way (a
-// quote never closed) is left for toml++ to report.
+// quote never closed, a byte in quotes that is no UTF-8) is left for toml++
+// to report.
 #include "dormek/toml_guard.h"
 
 #include "dormek/text_encoding.h"
@@ -24,6 +25,17 @@ std::size_t sequence_length(unsigned char lead) {
     if ((lead & 0xF0) == 0xE0) return 3;
     if ((lead & 0xF8) == 0xF0) return 4;
     return 1;
+}
+
+// Whether `sequence` (sequence_length's bytes from its lead, or fewer at
+// the end of the text) is one whole character: a byte of another character
+// set (Latin-1's é) is not, and neither is what follows it.
+bool is_whole_sequence(std::string_view sequence) {
+    const auto lead = static_cast<unsigned char>(sequence[0]);
+    if (sequence.size() < 2 || sequence.size() != sequence_length(lead)) return false;
+    for (std::size_t k = 1; k < sequence.size(); ++k)
+        if ((static_cast<unsigned char>(sequence[k]) & 0xC0) != 0x80) return false;
+    return true;
 }
 
 bool is_blank_or_line_end(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -71,6 +83,10 @@ std::optional<UnsafeCharacter> find_unsafe_character(std::string_view text) {
                                        shown(sequence) +
                                            " stands outside quotes; only quoted texts and comments may have "
                                            "characters other than ASCII"};
+            // toml++ stops at a byte that is no UTF-8 with an error of its
+            // own, and reads nothing after it; followed further, such a
+            // byte would take the closing quote with it.
+            if (!is_whole_sequence(sequence)) return std::nullopt;
             if (after_line_end_backslash)
                 return UnsafeCharacter{line, column,
                                        "the line-ending backslash before " + shown(sequence) +
