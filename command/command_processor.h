@@ -11,6 +11,8 @@
 // its messages to standard error, through whatever redirection is in force.
 #pragma once
 
+#include "pc/dos_exec.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -36,8 +38,8 @@ inline constexpr int kMaxProcessorDepth = 8;
 // a program's exit status, or these.
 inline constexpr int kStatusOk = 0;
 inline constexpr int kStatusFailed = 1;        // an internal command failed, a syntax error
-inline constexpr int kStatusCannotStart = 126; // found, but the host could not start it
-inline constexpr int kStatusNotFound = 127;    // "Bad command or file name"
+inline constexpr int kStatusCannotStart = pc::kCommandCannotStart;  // found, but the host could not start it
+inline constexpr int kStatusNotFound = pc::kCommandNotFound;        // "Bad command or file name"
 // 126 and 127 are what host shells answer in the same two cases, so a
 // caller on the host reads them the way it already does.
 

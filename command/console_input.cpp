@@ -99,6 +99,13 @@ bool keyboard_line_waiting() {
     return false;
 }
 
+// A paste at the prompt is text typed into the line, as at a shell's
+// prompt: the terminal here is the shell's, in its cooked modes, with
+// bracketed paste off (the program that drew the screen turns it off before
+// it hands the terminal to a child, and the command processor never turns
+// it on), so pasted bytes come as typed ones and the terminal driver's line
+// editing is the field's. A pasted line end ends the line like Enter, so a
+// pasted list of commands runs one by one, as DOS ran keys typed ahead.
 LineRead read_terminal_line(int fd, std::string& line) {
     bool too_long = line.size() > kMaxLineLength;
     bool any = !line.empty();

@@ -194,7 +194,14 @@ MenuRun run_menu_program(const LauncherState& s, const std::string& menu_number,
     if (!last_action.empty()) arguments.push_back(pc::unquoted(last_action));
     const pc::ExecResult r = pc::dos_exec(program, arguments);
     if (!r.started()) return {};
-    if (r.signal != 0) return {MenuRun::Ending::Signal, -1, r.signal};
+    if (r.signal != 0) {
+        // The menu program could not give the terminal back: the PC layer
+        // has put its modes back (dos_exec), and its screen goes back now,
+        // before anything of ours is written, so that what is said next is
+        // not written over the menu.
+        pc::give_back_full_screen();
+        return {MenuRun::Ending::Signal, -1, r.signal};
+    }
     return {MenuRun::Ending::Status, r.status, 0};
 }
 
@@ -245,13 +252,18 @@ int launcher_main(int argc, char** argv, std::FILE* out, std::FILE* err) {
         if (run.ending == MenuRun::Ending::Signal) break;
         const std::string command = read_field(s, offsetof(HandoffBlock, command), kCommandMax);
         if (!command.empty() && d >= 0 && d <= 254) {
-            // A command processor that cannot run it is not reported: the
-            // menu comes back as usual.
-            pc::run_command_processor(command);
+            const int status = pc::run_command_processor(command);
             suppress_breaks(s);
             std::fputs(kBanner, err);
             std::fflush(err);
-            if (pc::read_byte(s.block.segment, static_cast<std::uint16_t>(s.block.offset + offsetof(HandoffBlock, pause_after))) != 0) {
+            // A program that could not be started waits as a selection that
+            // pauses does: the command processor's message ("Bad command or
+            // file name") stays on the screen until a key, instead of the
+            // menu coming back over it at once as if all went well.
+            const bool pause =
+                pc::read_byte(s.block.segment,
+                              static_cast<std::uint16_t>(s.block.offset + offsetof(HandoffBlock, pause_after))) != 0;
+            if (pause || pc::command_not_started(status)) {
                 std::fputs("Press Any Key To Continue...\n", err);
                 std::fflush(err);
                 wait_for_key();

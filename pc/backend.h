@@ -57,6 +57,13 @@ public:
     // whatever it liked, repaint it whole. A call without a release before
     // it does nothing.
     virtual void reclaim_terminal() = 0;
+    // A full-screen child has ended by a signal (dos_exec.h's
+    // give_back_full_screen): what it turned on and could not turn off is
+    // turned off (the alternate screen, a hidden cursor, mouse reports,
+    // bracketed paste, modified key reports), so that what this program
+    // writes next is read on the screen the child found. A backend that
+    // repaints the whole screen itself after a child needs nothing more.
+    virtual void give_back_full_screen() {}
 
     // End the program with an exit status (0..255) after handing the terminal back.
     [[noreturn]] virtual void exit_program(int status) = 0;

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <ctime>
 
 #include <cstdint>
@@ -124,6 +126,73 @@ private:
     bool raw_ = false;
 };
 
+// The controlling terminal, or standard input when there is none but it is
+// a terminal; -1 without either. Opened once.
+int terminal_fd() {
+    static int fd = -2;
+    if (fd != -2) return fd;
+    fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && isatty(STDIN_FILENO) != 0) fd = STDIN_FILENO;
+    return fd;
+}
+
+// The terminal as it was when a child was handed it, put back after the
+// child whatever the child did to it: a program killed outright (SIGKILL, a
+// crash) undoes nothing, and the next line written here, or the shell after
+// us, would get a terminal without echo and carriage returns. The modes,
+// and the foreground when this process had it: a job-control shell run as a
+// child gives the terminal to a group of its own and may die before it
+// gives it back. A shell does the same for the jobs it runs.
+class ChildTerminal {
+public:
+    void save() {
+        fd_ = terminal_fd();
+        saved_ = fd_ >= 0 && tcgetattr(fd_, &modes_) == 0;
+        foreground_ = saved_ && tcgetpgrp(fd_) == getpgrp();
+    }
+
+    void restore() {
+        if (!saved_) return;
+        saved_ = false;
+        // Done from a background group, both would stop this process with
+        // SIGTTOU unless it is held.
+        sigset_t ttou, old;
+        sigemptyset(&ttou);
+        sigaddset(&ttou, SIGTTOU);
+        sigprocmask(SIG_BLOCK, &ttou, &old);
+        if (foreground_ && tcgetpgrp(fd_) != getpgrp()) tcsetpgrp(fd_, getpgrp());
+        tcsetattr(fd_, TCSANOW, &modes_);
+        sigprocmask(SIG_SETMASK, &old, nullptr);
+    }
+
+    // What a full-screen program of ours may have left on, turned off in
+    // one write, in the forms of the xterm family, which terminals of other
+    // families ignore (the program's own TERM entry is not at hand here):
+    // CAN first, for a sequence the program was killed in the middle of;
+    // the normal screen last, which puts the cursor back where the program
+    // found it.
+    void give_back_full_screen() const {
+        static constexpr char kGiveBack[] =
+            "\030"                                           // CAN
+            "\033[?1003l\033[?1002l\033[?1000l\033[?1006l"  // mouse reports: motion, drag, buttons, SGR form
+            "\033[?2004l"                                    // bracketed paste
+            "\033[>4;0m"                                     // modifyOtherKeys
+            "\033[?1l\033>"                                  // cursor and keypad keys in their normal modes
+            "\033(B\033[m"                                   // ASCII, attributes off
+            "\033[?12l\033[?25h"                             // cursor steady and shown
+            "\033[?1049l";                                   // the normal screen, the cursor as it was there
+        const int fd = terminal_fd();
+        if (fd < 0) return;
+        [[maybe_unused]] const ssize_t written = write(fd, kGiveBack, sizeof kGiveBack - 1);
+    }
+
+private:
+    int fd_ = -1;
+    termios modes_{};
+    bool saved_ = false;
+    bool foreground_ = false;
+};
+
 class ConsoleBackend final : public Backend {
 public:
     // Nothing is drawn: what the program says goes to its standard streams.
@@ -163,9 +232,14 @@ public:
     }
 
     // The terminal is in the shell's modes except during a wait for a key;
-    // a child gets it so, whatever happened.
-    void release_terminal() override { keyboard_.restore(); }
-    void reclaim_terminal() override {}
+    // a child gets it so, and this program gets it back so, whatever
+    // happened to the child.
+    void release_terminal() override {
+        keyboard_.restore();
+        child_terminal_.save();
+    }
+    void reclaim_terminal() override { child_terminal_.restore(); }
+    void give_back_full_screen() override { child_terminal_.give_back_full_screen(); }
 
     [[noreturn]] void exit_program(int status) override {
         keyboard_.restore();
@@ -176,6 +250,7 @@ public:
 
 private:
     RawKeyboard keyboard_;
+    ChildTerminal child_terminal_;
     bool sounding_ = false;
     bool bell_rang_ = false;
     std::uint32_t bell_tick_ = 0;

@@ -2,7 +2,9 @@
 // standard output and never draw on the screen (convdat). Video memory stays
 // in machine memory and is never shown; the clock is the host's; keys come
 // from the terminal on standard input, read raw only while a program waits
-// for one. The terminal backend (terminal_backend.h) is for programs
+// for one. A child gets the terminal in the modes the shell gave it, and
+// this program gets them back after it, whatever became of the child. The
+// terminal backend (terminal_backend.h) is for programs
 // that draw, the scripted one (scripted_backend.h) for tests.
 #pragma once
 

@@ -7,7 +7,6 @@
 #include "pc/dos_environment.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -115,29 +114,6 @@ void after_child() { backend().reclaim_terminal(); }
 
 // ---- spawning ---------------------------------------------------------------
 
-class SpawnSetup {
-public:
-    SpawnSetup() {
-        ok_ = posix_spawn_file_actions_init(&actions_) == 0;
-        ok_ = posix_spawnattr_init(&attributes_) == 0 && ok_;
-    }
-    ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&actions_);
-        posix_spawnattr_destroy(&attributes_);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-    bool ok() const { return ok_; }
-    posix_spawn_file_actions_t* actions() { return &actions_; }
-    posix_spawnattr_t* attributes() { return &attributes_; }
-
-private:
-    bool ok_ = false;
-    posix_spawn_file_actions_t actions_{};
-    posix_spawnattr_t attributes_{};
-};
-
 int error_for(PathStatus status) {
     switch (status) {
         case PathStatus::InvalidDrive: return ENODEV;
@@ -152,14 +128,19 @@ ExecResult failed(int error) { return ExecResult{.status = -1, .error = error, .
 
 // Waits for the child. When this process is asked to end meanwhile, the
 // request has been passed on to the child (host_signals.cpp); a child that
-// has not gone after the grace time is killed with all it started.
+// has not gone after the grace time is killed with all it started. A
+// subreaper (host_process.h) is the parent of the orphans below it as well:
+// they are reaped as they end, so that none stays a zombie while the child
+// runs.
 ExecResult wait_for(pid_t pid) {
     int raw = 0;
     std::optional<std::chrono::steady_clock::time_point> deadline;
+    const pid_t which = is_child_subreaper() ? -1 : pid;
     for (;;) {
         const bool ending = termination_requested() != 0;
-        const pid_t r = waitpid(pid, &raw, ending ? WNOHANG : 0);
+        const pid_t r = waitpid(which, &raw, ending ? WNOHANG : 0);
         if (r == pid) break;
+        if (r > 0) continue;  // an orphan
         if (r < 0 && errno != EINTR) return failed(errno);
         if (!ending) continue;
         const auto now = std::chrono::steady_clock::now();
@@ -303,32 +284,93 @@ public:
         const ExecResult result = pid > 0 ? wait_for(pid) : failed(error);
         set_running_child(0);
         // Asked to end while the child ran: it has gone, and so do we, without
-        // taking the terminal back.
-        if (termination_requested() != 0) end_by_requested_signal();
+        // taking the terminal back; but first what it left behind, which a
+        // subreaper has as its own children now (a program that a script
+        // started in the background, and what that one started).
+        if (termination_requested() != 0) {
+            if (is_child_subreaper()) end_left_behind();
+            end_by_requested_signal();
+        }
         dos_end_process(parent_);
         after_child();
         return result;
     }
 
 private:
+    // With every request to end held: the first one is being answered, and
+    // a second must not end this process from its handler half-way.
+    static void end_left_behind() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&held, s);
+        sigprocmask(SIG_BLOCK, &held, nullptr);
+        end_child_processes(termination_requested(), kChildGraceTime);
+    }
+
     std::uint16_t parent_ = 0;
 };
 
-// In a forked child, what posix_spawn does for a spawned one: the signals of
-// `defaults` at their defaults, then none blocked, and the directory
-// entered. The termination signals are still held here, so none reaches a
-// handler of the parent's in between.
-bool enter_forked_child(const sigset_t& defaults, const char* directory) {
+// In a forked child: the signals of `defaults` at their defaults, the
+// child's end tied to its parent's (end_with_parent: so that a session's
+// programs do not outlive a host that was killed outright), then none
+// blocked, and the directory entered. The termination signals are still
+// held up to there, so none reaches a handler of the parent's in between,
+// and a parent that died meanwhile ends the child as soon as they are let
+// through.
+bool enter_forked_child(const sigset_t& defaults, const char* directory, pid_t parent) {
     struct sigaction by_default {};
     by_default.sa_handler = SIG_DFL;
     sigemptyset(&by_default.sa_mask);
     // glibc refuses its own reserved signals: nothing to do for those.
     for (int s = 1; s < NSIG; ++s)
         if (sigismember(&defaults, s) == 1) sigaction(s, &by_default, nullptr);
+    end_with_parent(parent);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     return chdir(directory) == 0;
+}
+
+// Forks and starts the program in the child; its pid, or -1 with `error`.
+// Forked rather than posix_spawn'd, because the child must ask for its
+// parent's death signal itself (posix_spawn has no attribute for it). As
+// posix_spawn does, the child reports a failed start through a
+// close-on-exec pipe, so that a program that could not be started is told
+// apart from one that ran; and execve never falls back to running a file
+// through /bin/sh.
+pid_t start_child(const char* program, char* const* argv, const char* directory, const sigset_t& defaults,
+                  int& error) {
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        error = errno;
+        return -1;
+    }
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(report[0]);
+        if (enter_forked_child(defaults, directory, parent)) execve(program, argv, environ);
+        const int why = errno;
+        [[maybe_unused]] const ssize_t n = write(report[1], &why, sizeof why);
+        _exit(127);
+    }
+    const int fork_error = errno;
+    close(report[1]);
+    if (pid < 0) {
+        close(report[0]);
+        error = fork_error;
+        return -1;
+    }
+    int why = 0;
+    ssize_t n = 0;
+    do n = read(report[0], &why, sizeof why);
+    while (n < 0 && errno == EINTR);
+    close(report[0]);
+    if (n != static_cast<ssize_t>(sizeof why)) return pid;  // closed by the execve
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    error = why;
+    return -1;
 }
 
 }  // namespace
@@ -353,29 +395,17 @@ ExecResult dos_exec(std::string_view dos_program, std::span<const std::string> a
     for (const std::string& a : given) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
-    SpawnSetup setup;
-    if (!setup.ok()) return failed(ENOMEM);
-    if (posix_spawn_file_actions_addchdir_np(setup.actions(), directory->c_str()) != 0) return failed(ENOMEM);
-
     IgnoredBreaks breaks;
     const sigset_t defaults = child_default_signals();
-    sigset_t no_mask;
-    sigemptyset(&no_mask);
-    posix_spawnattr_setsigdefault(setup.attributes(), &defaults);
-    posix_spawnattr_setsigmask(setup.attributes(), &no_mask);
-    posix_spawnattr_setflags(setup.attributes(), POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
     ChildRun run;
     pid_t pid = 0;
-    int rc = 0;
     {
         HeldTermination held;
-        // posix_spawn, not posix_spawnp: the file is the one found, and glibc's
-        // posix_spawn never falls back to running a file through /bin/sh.
-        rc = posix_spawn(&pid, program->c_str(), setup.actions(), setup.attributes(), argv.data(), environ);
-        if (rc == 0) set_running_child(pid);
+        // The file is the one found: no lookup along PATH.
+        pid = start_child(program->c_str(), argv.data(), directory->c_str(), defaults, error);
+        if (pid > 0) set_running_child(pid);
     }
-    return run.finish(rc == 0 ? pid : -1, rc);
+    return run.finish(pid, error);
 }
 
 std::optional<ExecResult> dos_exec_continuing() {
@@ -389,13 +419,14 @@ std::optional<ExecResult> dos_exec_continuing() {
     pid_t pid = 0;
     {
         HeldTermination held;
+        const pid_t parent = getpid();
         pid = fork();
         if (pid == 0) {
             breaks.leave_to_child();
             held.leave_to_child();
             // The directory was there a moment ago; one gone since leaves the
             // child nowhere to start, as a failed spawn would.
-            if (!enter_forked_child(defaults, directory->c_str())) _exit(127);
+            if (!enter_forked_child(defaults, directory->c_str(), parent)) _exit(127);
             return std::nullopt;  // ChildRun's ending is the parent's
         }
         if (pid > 0) set_running_child(pid);
@@ -435,10 +466,16 @@ int dos_exec_in_place(std::string_view dos_program, std::span<const std::string>
     for (int s = 1; s < NSIG; ++s)
         if (sigismember(&defaults, s) == 1) sigaction(s, &by_default, nullptr);
     if (chdir(directory->c_str()) != 0) return errno;
+    // A host program does not expect the orphans of what it starts to come
+    // to it; execve would keep the attribute. Its own parent's death signal
+    // (end_with_parent) it keeps.
+    const bool was_subreaper = is_child_subreaper();
+    stop_being_child_subreaper();
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     execve(program->c_str(), argv.data(), environ);
+    if (was_subreaper) become_child_subreaper();
     return errno;
 }
 
@@ -487,6 +524,8 @@ void int21_return_code(Registers& regs) {
 }
 
 void reset_exec() { g_return_code = {}; }
+
+void give_back_full_screen() { backend().give_back_full_screen(); }
 
 int run_command_processor(std::string_view command_text) {
     std::string processor;

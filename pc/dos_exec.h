@@ -63,6 +63,11 @@ struct ExecResult {
 // process ends of the same signal and dos_exec does not return. The display is
 // brought up to date before the child starts. As DOS's EXEC does, the child
 // is a new DOS process for the memory arena (dos_memory.h) while it runs.
+// Nothing a child starts outlives this process by way of it: the child is
+// sent SIGHUP should this process die first (host_process.h's
+// end_with_parent), and in a subreaper (every program of a session) what
+// the child left behind is reaped as it ends, and ended with the child when
+// this process is asked to end.
 ExecResult dos_exec(std::string_view dos_program, std::span<const std::string> arguments);
 
 // The same start for this program itself, without starting its file again:
@@ -96,6 +101,25 @@ int dos_exec_in_place(std::string_view dos_program, std::span<const std::string>
 // terminal's "^C" where it stopped; what is written next starts on a line
 // of its own.
 int run_command_processor(std::string_view command_text);
+
+// What the command processor answers when it could not run the program of
+// its line: found but not started, or "Bad command or file name" (the
+// statuses host shells give in the same two cases).
+inline constexpr int kCommandCannotStart = 126;
+inline constexpr int kCommandNotFound = 127;
+// Whether a run_command_processor result means the program never ran: one
+// of those two, or no command processor at all (-1).
+inline bool command_not_started(int status) {
+    return status == kCommandCannotStart || status == kCommandNotFound || status < 0;
+}
+
+// For a caller whose child drew on the whole screen (the launcher's menu
+// program) and ended by a signal, so it could undo nothing it did to the
+// terminal: the backend gives the screen back as the child found it
+// (Backend::give_back_full_screen). Only the caller knows what its child
+// drew: for one that never left the normal screen, the same would move the
+// cursor.
+void give_back_full_screen();
 
 // INT 21h 4Bh, AL = 00h: DS:DX the program's ASCIIZ name (a file name with
 // its extension, no PATH search, as DOS takes it), ES:BX the parameter block

@@ -4,9 +4,16 @@
 #include "pc/host_process.h"
 
 #include <dirent.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +55,24 @@ std::optional<std::uint64_t> stat_field(pid_t pid, int number) {
     return static_cast<std::uint64_t>(value);
 }
 
+// Calls `visit` with every pid /proc lists now.
+template <typename Visit>
+void for_each_process(Visit visit) {
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) return;
+    while (const dirent* entry = readdir(proc)) {
+        char* end = nullptr;
+        const long n = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || n <= 0) continue;
+        visit(static_cast<pid_t>(n));
+    }
+    closedir(proc);
+}
+
+bool contains(const std::vector<pid_t>& pids, pid_t pid) { return std::find(pids.begin(), pids.end(), pid) != pids.end(); }
+
+bool g_child_subreaper = false;
+
 }  // namespace
 
 std::optional<pid_t> parent_process(pid_t pid) {
@@ -83,29 +108,76 @@ void kill_process_tree(pid_t pid) {
     kill(pid, SIGSTOP);
     for (bool grew = true; grew;) {
         grew = false;
-        DIR* proc = opendir("/proc");
-        if (proc == nullptr) break;
-        while (const dirent* entry = readdir(proc)) {
-            char* end = nullptr;
-            const long n = std::strtol(entry->d_name, &end, 10);
-            if (end == entry->d_name || *end != '\0' || n <= 0) continue;
-            const auto candidate = static_cast<pid_t>(n);
-            bool known = false;
-            for (pid_t p : tree) known = known || p == candidate;
-            if (known) continue;
+        for_each_process([&](pid_t candidate) {
+            if (contains(tree, candidate)) return;
             const std::optional<pid_t> parent = parent_process(candidate);
-            if (!parent) continue;
-            for (pid_t p : tree) {
-                if (p != *parent) continue;
-                kill(candidate, SIGSTOP);
-                tree.push_back(candidate);
-                grew = true;
-                break;
-            }
-        }
-        closedir(proc);
+            if (!parent || !contains(tree, *parent)) return;
+            kill(candidate, SIGSTOP);
+            tree.push_back(candidate);
+            grew = true;
+        });
     }
     for (pid_t p : tree) kill(p, SIGKILL);
+}
+
+std::vector<pid_t> child_processes(pid_t pid) {
+    std::vector<pid_t> children;
+    for_each_process([&](pid_t candidate) {
+        if (parent_process(candidate) == pid) children.push_back(candidate);
+    });
+    return children;
+}
+
+void end_with_parent(pid_t parent) {
+#if defined(__linux__)
+    prctl(PR_SET_PDEATHSIG, SIGHUP);
+#endif
+    // The parent may have died between the fork and the request; the child
+    // then belongs to a subreaper or init already.
+    if (getppid() != parent) raise(SIGHUP);
+}
+
+bool become_child_subreaper() {
+#if defined(__linux__)
+    g_child_subreaper = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+#endif
+    return g_child_subreaper;
+}
+
+bool is_child_subreaper() { return g_child_subreaper; }
+
+void stop_being_child_subreaper() {
+#if defined(__linux__)
+    if (g_child_subreaper) prctl(PR_SET_CHILD_SUBREAPER, 0);
+#endif
+    g_child_subreaper = false;
+}
+
+void end_child_processes(int signal_number, std::chrono::milliseconds grace) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    std::vector<pid_t> asked;
+    for (;;) {
+        // What has ended is reaped first: a zombie is no process left to end.
+        int raw = 0;
+        pid_t reaped = 0;
+        while ((reaped = waitpid(-1, &raw, WNOHANG)) > 0) {
+        }
+        if (reaped < 0 && errno == ECHILD) return;
+        const Clock::duration waited = Clock::now() - start;
+        if (waited >= 2 * grace) return;
+        for (pid_t child : child_processes(getpid())) {
+            if (waited >= grace) {
+                kill_process_tree(child);
+            } else if (!contains(asked, child)) {
+                kill(child, signal_number);
+                kill(child, SIGCONT);
+                asked.push_back(child);
+            }
+        }
+        const timespec pause{.tv_sec = 0, .tv_nsec = 5'000'000};
+        nanosleep(&pause, nullptr);
+    }
 }
 
 }  // namespace pc

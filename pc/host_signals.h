@@ -2,10 +2,13 @@
 // (and SIGINT and SIGQUIT, which reach a program reading raw keys only from
 // kill). Every program of a session is a process waiting for the next one
 // down, so the request travels down the chain: a program running a child
-// passes the signal on and ends only once the child has gone, so that
-// nothing of the session is left behind; a program with no child undoes what
-// it did to the host (the terminal, the session file) and dies of the signal,
-// so that whoever started it sees why.
+// passes the signal on and ends only once the child has gone, and with it
+// whatever the child left running (each program of a session is a child
+// subreaper, so those come to it: dos_exec.cpp), so that nothing of the
+// session is left behind; a program with no child undoes what it did to
+// the host (the terminal, the session file) and dies of the signal, so that
+// whoever started it sees why (anything it left running goes up to the
+// program above it, which ends it so).
 //
 // The waiting itself is dos_exec.cpp's, which tells this file which child
 // runs; what is undone is registered by the terminal backend and the session

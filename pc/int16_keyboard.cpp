@@ -102,6 +102,13 @@ void reset_keyboard_polls() {
     g_idle_word.given = false;
 }
 
+namespace {
+bool g_text_entry = false;  // see set_text_entry
+}  // namespace
+
+void set_text_entry(bool on) { g_text_entry = on; }
+bool text_entry() { return g_text_entry; }
+
 void keyboard_idle_until(std::optional<std::uint32_t> tick) {
     backend().present();
     g_idle_word.given = true;

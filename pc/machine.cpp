@@ -87,6 +87,7 @@ void attach(const MachineProfile& profile, std::unique_ptr<Backend> backend) {
     reset_ports(profile);
     reset_mouse_driver(profile.mouse_present);
     reset_keyboard_polls();
+    set_text_entry(false);
     clear_reading_point();
     g_machine.backend = std::move(backend);
     sync_clock();
@@ -105,6 +106,7 @@ void boot_mapped(const MachineProfile& profile, std::unique_ptr<Backend> backend
     reset_ports(profile);
     reset_mouse_driver(profile.mouse_present);
     reset_keyboard_polls();
+    set_text_entry(false);
     clear_reading_point();
     reset_ems(profile);
     g_machine.backend = std::move(backend);

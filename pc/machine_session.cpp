@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,7 @@
 #include "pc/dos_environment.h"
 #include "pc/dos_exec.h"
 #include "pc/dos_filesystem.h"
+#include "pc/host_process.h"
 #include "pc/host_signals.h"
 #include "pc/machine.h"
 #include "pc/machine_memory.h"
@@ -35,10 +38,11 @@ namespace {
 // The file this process mapped (or created), for PC_SESSION.
 std::string g_session_file;
 
-// What the session host undoes when a signal ends it: the file is removed
-// and the terminal gets the modes it had when the session began. Fixed
-// buffers, since a handler may use nothing else; a path that does not fit is
-// refused when the session is created.
+// What a program of the session undoes when a signal ends it: the terminal
+// gets the modes it had when the program started (whatever a child killed
+// outright left), and the host's file is removed. Fixed buffers, since a
+// handler may use nothing else; a path that does not fit is refused when the
+// session is created.
 char g_unlink_path[4096] = {};
 int g_host_tty = -1;
 termios g_host_modes{};
@@ -83,23 +87,47 @@ void remove_session_file() {
     g_unlink_path[0] = '\0';
 }
 
-// A signal ends the host only once the running command has gone
+// A signal ends a program of ours only once the command it runs has gone
 // (host_signals.h); whatever that command did to the terminal's modes is
-// undone here, then the file goes.
-void host_cleanup_on_signal() {
-    if (g_have_host_modes) tcsetattr(g_host_tty, TCSANOW, &g_host_modes);
+// undone here, then the host's file goes. SIGTTOU is held: a program left
+// in a background group by a child's job control would be stopped by it
+// instead of ending.
+void cleanup_on_signal() {
+    if (g_have_host_modes) {
+        sigset_t ttou, old;
+        sigemptyset(&ttou);
+        sigaddset(&ttou, SIGTTOU);
+        sigprocmask(SIG_BLOCK, &ttou, &old);
+        tcsetattr(g_host_tty, TCSANOW, &g_host_modes);
+        sigprocmask(SIG_SETMASK, &old, nullptr);
+    }
     if (g_unlink_path[0] != '\0') unlink(g_unlink_path);
 }
 
 void remember_terminal_modes() {
-    g_host_tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (g_host_tty < 0) g_host_tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     g_have_host_modes = g_host_tty >= 0 && tcgetattr(g_host_tty, &g_host_modes) == 0;
+}
+
+// Every program of a session is a child subreaper (host_process.h): what a
+// command it runs leaves behind (a script's background job, and what that
+// one started) comes to it rather than to init, so a request to end it ends
+// those too (dos_exec.cpp), grandchildren and all. A subreaper rather than
+// a process group of the session's own: a group is left by any program that
+// makes its own (a job-control shell run from a menu, a daemon), while
+// every orphan comes to a subreaper whatever group it is in; and the
+// session's programs stay in the group the user's shell made them, as the
+// foreground job of the terminal, so the shell's job control and the
+// programs' own hand-over of the terminal work as before.
+void join_as_program() {
+    become_child_subreaper();
+    remember_terminal_modes();
+    add_signal_cleanup(cleanup_on_signal);
 }
 
 void install_cleanup() {
     std::atexit(remove_session_file);
-    remember_terminal_modes();
-    add_signal_cleanup(host_cleanup_on_signal);
+    join_as_program();
     install_termination_handlers(true);
 }
 
@@ -109,9 +137,12 @@ void install_cleanup() {
 }
 
 // Creates the file, owner-only (mkstemp makes it 0600), sized for memory
-// and the session area, and maps it.
+// and the session area, and maps it. Files of hosts that were killed
+// outright before are removed first: nobody else would.
 void create_session_file() {
-    std::string path = session_directory() + "/pc-session-XXXXXX";
+    const std::string directory = session_directory();
+    remove_abandoned_sessions(directory.c_str());
+    std::string path = directory + "/" + kSessionFilePrefix + "XXXXXX";
     if (path.size() >= sizeof g_unlink_path) {
         errno = ENAMETOOLONG;
         fail("session file");
@@ -153,16 +184,29 @@ void set_comspec(const std::string& own) {
 
 // The child of the fork below, which goes on as the session's first
 // program: it keeps nothing of the host's own (the session file to remove,
-// the terminal modes to put back, the clean-ups of its signals) and starts as
-// a program that has just joined the session.
+// the clean-ups of its signals) and starts as a program that has just
+// joined the session. The terminal's modes it remembers as the host did,
+// a moment ago, on the same terminal.
 void become_first_program(BackendKind kind, const MachineProfile& profile) {
     g_unlink_path[0] = '\0';
-    if (g_host_tty >= 0) close(g_host_tty);
-    g_host_tty = -1;
-    g_have_host_modes = false;
     forget_signal_cleanups();
+    // A fork is no subreaper, whatever its parent is.
+    become_child_subreaper();
+    add_signal_cleanup(cleanup_on_signal);
     install_termination_handlers(false);
     attach_backend(kind, profile);
+}
+
+// The area goes into the file with its magic last: a start that looks for
+// abandoned files meanwhile (remove_abandoned_sessions) takes a file
+// without it for one still being made, never for a dead host's.
+void publish_session_area(const SessionArea& area) {
+    static_assert(offsetof(SessionArea, magic) == 0);
+    SessionArea unmarked = area;
+    unmarked.magic = {};
+    std::memcpy(session_area(), &unmarked, sizeof unmarked);
+    std::atomic_thread_fence(std::memory_order_release);
+    std::memcpy(session_area(), area.magic.data(), area.magic.size());
 }
 
 // Ends the host once the first command and the lines after it are done.
@@ -205,6 +249,7 @@ void start_machine(BackendKind kind, SessionCommands next_commands) {
         if (map_existing_session(path, profile)) {
             // A program of the session passes a request to end on to what it
             // runs, as the host does (the terminal backend adds Ctrl-C).
+            join_as_program();
             install_termination_handlers(false);
             attach_backend(kind, profile);
             return;
@@ -212,8 +257,7 @@ void start_machine(BackendKind kind, SessionCommands next_commands) {
     }
     create_session_file();
     const MachineProfile profile = host_terminal_profile();
-    const SessionArea area = new_session_area(profile);
-    std::memcpy(session_area(), &area, sizeof area);
+    publish_session_area(new_session_area(profile));
     // The session's own processor only runs commands and writes lines: the
     // console backend, whatever kind of program the user started.
     boot_mapped(profile, make_console_backend());

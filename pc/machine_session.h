@@ -32,13 +32,16 @@ using SessionCommands = int (*)(int first_status);
 // live session file) it maps that memory, installs the backend and returns:
 // the program then runs as it would on a PC that other programs used before
 // it. Outside one it creates the session (an owner-only file in
-// $XDG_RUNTIME_DIR, else /tmp), boots the machine and sets PC_SESSION and
-// COMSPEC (the command.com beside this program's file); then the process
-// forks. The child returns, as the session's first command: this same
+// $XDG_RUNTIME_DIR, else /dev/shm, else /tmp, where the files of hosts that
+// died without removing theirs are removed first), boots the machine and
+// sets PC_SESSION and COMSPEC (the command.com beside this program's file);
+// then the process forks. The child returns, as the session's first command: this same
 // program with the words it was started with, joined to the session. The
 // parent is the session's host and never returns: it waits for that
 // command, runs next_commands, removes the file and exits with the last
-// status.
+// status. Either way the program is a child subreaper and puts the
+// terminal's modes back when a signal ends it (machine_session.cpp says
+// why), and what it starts ends when it dies (dos_exec.h).
 void start_machine(BackendKind kind, SessionCommands next_commands);
 
 }  // namespace pc

@@ -67,6 +67,8 @@ public:
     // (released and not yet reclaimed).
     int terminal_releases() const { return releases_; }
     bool terminal_released() const { return released_; }
+    // Screens given back after a full-screen child ended by a signal.
+    int full_screen_givebacks() const { return full_screen_givebacks_; }
 
     // Backend
     void present() override { ++presents_; }
@@ -84,6 +86,7 @@ public:
         released_ = true;
     }
     void reclaim_terminal() override { released_ = false; }
+    void give_back_full_screen() override { ++full_screen_givebacks_; }
     [[noreturn]] void exit_program(int status) override { throw ProgramExit{status}; }
 
 private:
@@ -107,6 +110,7 @@ private:
     int idle_polls_ = 0;
     int releases_ = 0;
     bool released_ = false;
+    int full_screen_givebacks_ = 0;
 };
 
 // Boots a machine with a scripted backend for the profile and returns the

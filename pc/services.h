@@ -58,6 +58,28 @@ void reset_keyboard_polls();
 // all). A PC polls on without pause, so nothing the program sees changes.
 void keyboard_idle_until(std::optional<std::uint32_t> tick);
 
+// Whether the program takes typed text now: a field is being edited and
+// waits for its key (the field editor says so). A PC has no such thing;
+// the terminal backend needs it for pastes, which are text for the current
+// field and nothing anywhere else, so pasted characters reach the BIOS
+// buffer only while this is on. Per process, like the terminal; off at
+// boot and attach.
+void set_text_entry(bool on);
+bool text_entry();
+// Text entry on for the scope it lives in, and as it was again after, so
+// that a nested editor (a prompt inside a help window inside a field)
+// hands it back right however the scope ends.
+class TextEntryScope {
+public:
+    explicit TextEntryScope(bool on = true) : before_(text_entry()) { set_text_entry(on); }
+    ~TextEntryScope() { set_text_entry(before_); }
+    TextEntryScope(const TextEntryScope&) = delete;
+    TextEntryScope& operator=(const TextEntryScope&) = delete;
+
+private:
+    bool before_;
+};
+
 // The mouse driver (int33_mouse.cpp). Motion is in mickeys (8 per text cell
 // in each direction); buttons are 0 left, 1 right, 2 middle.
 void reset_mouse_driver(bool present);

@@ -1,6 +1,8 @@
 // The session file's area and its checks; see session_file.h.
 #include "pc/session_file.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -165,6 +167,27 @@ SessionRefusal check_session_file(int fd, SessionArea& area, MachineProfile& pro
     if (!decoded) return SessionRefusal::BadProfile;
     profile = *decoded;
     return SessionRefusal::None;
+}
+
+int remove_abandoned_sessions(const char* directory) {
+    DIR* listing = opendir(directory);
+    if (listing == nullptr) return 0;
+    const std::size_t prefix = std::strlen(kSessionFilePrefix);
+    int removed = 0;
+    while (const dirent* entry = readdir(listing)) {
+        if (std::strncmp(entry->d_name, kSessionFilePrefix, prefix) != 0) continue;
+        // Not through a link, and without waiting on a FIFO planted there:
+        // either is refused by the checks as it is.
+        const int fd = openat(dirfd(listing), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) continue;
+        SessionArea area;
+        MachineProfile profile;
+        const bool abandoned = check_session_file(fd, area, profile) == SessionRefusal::HostGone;
+        close(fd);
+        if (abandoned && unlinkat(dirfd(listing), entry->d_name, 0) == 0) ++removed;
+    }
+    closedir(listing);
+    return removed;
 }
 
 }  // namespace pc

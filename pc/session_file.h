@@ -9,7 +9,8 @@
 // terminal, or left in an environment after its session ended, joins
 // nothing), and its profile valid field by field. The profile is kept as
 // bytes with a layout of its own, so a tampered byte is refused, never read
-// into a bool or an enum.
+// into a bool or an enum. The same checks tell which files a host killed
+// outright left behind, for the next session's start to remove.
 #pragma once
 
 #include <sys/types.h>
@@ -59,5 +60,16 @@ const char* refusal_text(SessionRefusal refusal);
 // Checks an open session file without mapping it; on None, `area` holds
 // what it says and `profile` the decoded profile.
 SessionRefusal check_session_file(int fd, SessionArea& area, MachineProfile& profile);
+
+// How every session file's name begins; mkstemp makes the rest.
+inline constexpr const char* kSessionFilePrefix = "pc-session-";
+
+// Removes from `directory` the session files whose host has gone without
+// removing its own (killed outright, or a crash): those whose checks above
+// pass up to the host and then find it ended (HostGone), this user's,
+// 0600, of this build. Anything else is left as it is: a file whose host is
+// still making it has no magic yet (the host writes it last), and another
+// build's or user's file is not ours to judge. Returns how many went.
+int remove_abandoned_sessions(const char* directory);
 
 }  // namespace pc

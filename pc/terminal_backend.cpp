@@ -1,6 +1,7 @@
 // The terminal backend: the emulated PC on the terminal the program was
 // started in, through ncursesw. It owns the terminal for the program's run:
-// taking it (raw keys, no echo, keypad, any-motion mouse tracking), drawing
+// taking it (raw keys, no echo, keypad, any-motion mouse tracking, the
+// terminal's reports of modified keys and of pastes), drawing
 // the visible video page in the terminal's top-left corner (rows 0-24,
 // columns 0-79 or 0-39, one terminal cell per PC cell, clipped to the
 // terminal's size), reading keys and mouse reports, the host clock as BIOS
@@ -85,8 +86,12 @@ struct TerminalState {
     Palette palette = Palette::Colours16;
     ColourPairs pairs{};
     std::array<TerminalGlyph, 256> glyphs{};  // by code page 437 byte, for this locale and terminal
-    NamedKeyCodes named{};
+    KeyCodes key_codes{};  // what this terminal's key codes are, named keys and sent sequences included
     TypedBytes typed{};  // a character typed in part (the rest of its bytes still to come)
+    EscapeReader escape{};  // a sequence ncurses gave up on, read to its end (terminal_keys.h)
+    bool pasting = false;  // between the terminal's paste markers: characters are text, keys nothing
+    bool paste_bell_rung = false;  // this paste came where no field takes text, and the bell said so
+    bool key_modes = false;  // we asked for modifyOtherKeys and bracketed paste (start_key_modes)
     bool released_for_child = false;  // given back to a child; reclaim_after_child takes it again
     bool mouse_wanted = false;        // the profile has a mouse: tracking goes on again after a child
     bool mouse = false;       // ncurses mouse events on
@@ -139,12 +144,15 @@ const char* capability(const char* name) {
     return (s == nullptr || s == reinterpret_cast<const char*>(-1)) ? nullptr : s;
 }
 
+void append_key_modes_off();
+
 // What endwin would send, worked out now: a signal handler may not call
 // ncurses, which might be in the middle of its own output.
 void prepare_restore_bytes() {
     g_term.restore_length = 0;
     append_restore_byte(0x18);  // CAN: abandons an escape sequence cut off by the signal
     if (g_term.any_motion) append_restore_string("\033[?1003l");
+    if (g_term.key_modes) append_key_modes_off();
     if (g_term.mouse) {
         if (const char* xm = capability("XM"))
             append_restore_string(tiparm(xm, 0));
@@ -163,6 +171,53 @@ void prepare_restore_bytes() {
 // or where the order does not matter.
 void send_now(const char* sequence) {
     [[maybe_unused]] const ssize_t written = write(g_term.output_fd, sequence, std::strlen(sequence));
+}
+
+// --- The terminal's key reports ----------------------------------------------
+//
+// Two modes make the terminal tell apart what it would otherwise send alike:
+// xterm's modifyOtherKeys at level 1 reports a modified key that would send
+// the same bytes as the plain one (Ctrl-Enter as ESC [ 27 ; 5 ; 13 ~, where
+// it would send CR) and leaves every other key as it was; bracketed paste
+// (mode 2004) puts ESC [ 200 ~ and ESC [ 201 ~ around pasted text. Both are
+// the terminal's, not ncurses's, so they go on when the terminal is taken
+// and after a child, and off when it is given back, before a child and in
+// the signal restore bytes. They are asked of every terminal whose entry
+// addresses the cursor with CSI: an ECMA-48 terminal ignores a private mode
+// or a private-parameter sequence it does not know, and one that speaks
+// neither (a VT52) is not sent them. Off is "\033[>4m", which puts
+// modifyOtherKeys back to the terminal's own setting instead of forcing 0.
+constexpr const char* kModifyOtherKeysOn = "\033[>4;1m";
+constexpr const char* kModifyOtherKeysOff = "\033[>4m";
+
+// The entry's own bracketed-paste strings (BE, BD) where it has them.
+const char* paste_mode_string(bool on) {
+    if (const char* s = capability(on ? "BE" : "BD")) return s;
+    return on ? "\033[?2004h" : "\033[?2004l";
+}
+
+bool speaks_control_sequences() {
+    return capability("BE") != nullptr ||
+           (cursor_address != nullptr && std::strncmp(cursor_address, "\033[", 2) == 0);
+}
+
+void start_key_modes() {
+    g_term.key_modes = speaks_control_sequences();
+    if (!g_term.key_modes) return;
+    send_now(kModifyOtherKeysOn);
+    send_now(paste_mode_string(true));
+}
+
+void stop_key_modes() {
+    if (!g_term.key_modes) return;
+    send_now(kModifyOtherKeysOff);
+    send_now(paste_mode_string(false));
+    g_term.key_modes = false;
+}
+
+void append_key_modes_off() {
+    append_restore_string(kModifyOtherKeysOff);
+    append_restore_string(paste_mode_string(false));
 }
 
 void present_screen();
@@ -210,6 +265,7 @@ void give_back_terminal() {
     // rest (mouse reports, keypad, attributes, cursor, tty modes) is endwin's.
     if (g_term.any_motion && !g_term.any_motion_pending) send_now("\033[?1003l");
     g_term.any_motion_pending = false;
+    stop_key_modes();
     if (g_term.mouse) mousemask(0, nullptr);
     endwin();
     clear_shell_screen_if_blank();
@@ -242,7 +298,10 @@ void reclaim_after_child() {
     g_term.cursor_setting = -1;
     g_term.mouse_cell_known = false;
     g_term.typed = TypedBytes{};  // the child read the terminal meanwhile
+    g_term.escape = EscapeReader{};
+    g_term.pasting = false;
     g_term.input_known_empty = false;
+    start_key_modes();
     // The update resumes ncurses's own terminal state (the alternate screen
     // and its mouse mode); any-motion tracking goes on after it.
     start_mouse(g_term.mouse_wanted);
@@ -457,27 +516,73 @@ void ring_bell() {
     g_term.bell_tick = now;
 }
 
+// A keystroke for the BIOS buffer. Inside a paste there are none: a paste
+// is text, and what in it would be a key (an arrow's sequence, Esc) is
+// dropped.
+void deliver_key(BiosKey key) {
+    if (g_term.pasting) return;
+    keyboard_push(key.scan, key.character);
+}
+
+void take_input(const KeyInput& input) {
+    switch (input.kind) {
+        case KeyInput::Kind::Key: deliver_key(input.bios); return;
+        case KeyInput::Kind::PasteStart:
+            g_term.pasting = true;
+            g_term.paste_bell_rung = false;
+            return;
+        case KeyInput::Kind::PasteEnd: g_term.pasting = false; return;
+        case KeyInput::Kind::Nothing: return;
+    }
+}
+
 void take_key_code(int code) {
     switch (code) {
         case KEY_RESIZE: g_term.repaint_whole = true; return;
         case KEY_MOUSE: take_mouse_report(); return;
         default: break;
     }
-    if (const std::optional<BiosKey> key = bios_key_for_code(code, g_term.named))
-        keyboard_push(key->scan, key->character);
+    take_input(input_for_code(code, g_term.key_codes));
+}
+
+// A typed or pasted character; returns how many were refused (0 or 1).
+// Pasted, it goes in as if typed, but only where a field takes text
+// (pc::text_entry) and never as a control character: Esc, CR, LF, Tab and
+// the rest below 20h, DEL and the C1 controls are dropped, so that a paste
+// can neither end a form nor move in it. A paste where no field is edited
+// is dropped whole, and the bell rings once for it: the user sees that it
+// went nowhere.
+int take_character(char32_t c) {
+    if (g_term.pasting) {
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return 0;
+        if (!text_entry()) {
+            if (!g_term.paste_bell_rung) ring_bell();
+            g_term.paste_bell_rung = true;
+            return 0;
+        }
+    }
+    const std::optional<BiosKey> key = bios_key_for_character(c);
+    if (!key) return 1;
+    keyboard_push(key->scan, key->character);
+    return 0;
 }
 
 // Moves what is waiting into the machine, as much as the BIOS buffer takes;
 // returns how many inputs ncurses delivered (key codes, typed bytes, mouse
 // reports, resizes). A terminal hands over a pasted or quickly typed text in
 // one burst, far faster than a PC keyboard: what the 15 slots cannot take
-// stays in the terminal's input and comes at a later poll, once the program
-// has read keys, instead of being lost. Keys come from wgetch as ncurses's
-// key codes or as bytes, and the bytes are decoded as characters here
-// (terminal_keys.h says why not by wget_wch). A typed character that no PC
-// key makes is refused where it is typed, with the bell the field editor
-// rings for a key it refuses, once for a burst: it never reaches the
-// program as some other key.
+// (or, for a paste, what comes after one character waiting) stays in the
+// terminal's input and comes at a later poll, once the program has read
+// keys, instead of being lost; a paste goes on as one across those polls
+// (g_term.pasting), and so does a sequence split between reads
+// (g_term.escape). Keys come from wgetch as ncurses's key codes or as
+// bytes; an Esc that ncurses could not make a key of is followed by the
+// bytes of a sequence, which the escape reader takes whole (terminal_keys.h),
+// or by nothing or other input, and then it is Esc. The bytes are decoded as
+// characters here (terminal_keys.h says why not by wget_wch). A typed
+// character that no PC key makes is refused where it is typed, with the bell
+// the field editor rings for a key it refuses, once for a burst: it never
+// reaches the program as some other key.
 int drain_input() {
     if (!g_term.taken) return 0;
     if (g_term.input_known_empty) {
@@ -488,9 +593,29 @@ int drain_input() {
     int refused = 0;
     for (;;) {
         if (keyboard_count() >= bda::kKeyboardBufferKeys) break;
+        // A paste goes in one character at a time, each once the buffer is
+        // empty: an edit that ends by itself in the middle (a field whose
+        // last cell filled ends it) leaves none of the pasted text behind
+        // for whatever reads keys next; the rest waits at the terminal
+        // until a field asks again, or is dropped if none does.
+        if (g_term.pasting && keyboard_count() > 0) break;
         const int code = wgetch(stdscr);
+        const EscapeStep step = feed_escape_reader(g_term.escape, code);
+        if (step.kind == EscapeStep::Kind::EscapeAlone) {
+            deliver_key(keys::kEsc);
+            // What came after the Esc is taken on the next round, as itself.
+            if (code != ERR) ungetch(code);
+        }
         if (code == ERR) break;
         ++inputs;
+        switch (step.kind) {
+            case EscapeStep::Kind::Taken:
+                if (code == 0x1B) refused += break_off_typed_bytes(g_term.typed);
+                continue;
+            case EscapeStep::Kind::Complete: take_input(input_for_sequence(step.sequence)); continue;
+            case EscapeStep::Kind::EscapeAlone: continue;
+            case EscapeStep::Kind::Pass: break;
+        }
         if (code > 0xFF) {
             refused += break_off_typed_bytes(g_term.typed);
             take_key_code(code);
@@ -498,11 +623,7 @@ int drain_input() {
         }
         const TypedByte typed = take_typed_byte(g_term.typed, static_cast<unsigned char>(code));
         refused += typed.refused;
-        if (!typed.character) continue;
-        if (const std::optional<BiosKey> key = bios_key_for_character(*typed.character))
-            keyboard_push(key->scan, key->character);
-        else
-            ++refused;
+        if (typed.character) refused += take_character(*typed.character);
     }
     if (refused > 0) ring_bell();
     return inputs;
@@ -627,6 +748,17 @@ MachineProfile take_terminal() {
             std::snprintf(why, sizeof why, "TERM=%s is not a terminal type known here", term);
         terminal_unusable(why);
     }
+    // A terminal that cannot place the cursor (TERM=dumb, a printing
+    // terminal) would get the screen as lines scrolling past: it is refused
+    // as an unknown one is. newterm has set tty modes of its own, but
+    // written nothing yet (ncurses holds its output until an update), so
+    // the modes are all there is to undo.
+    if (capability("cup") == nullptr) {
+        if (g_term.have_original_modes) tcsetattr(g_term.input_fd, TCSANOW, &g_term.original_modes);
+        char why[200];
+        std::snprintf(why, sizeof why, "TERM=%s cannot place the cursor (its terminal description has no cup)", term);
+        terminal_unusable(why);
+    }
     g_term.taken = true;
     // What ncurses and we send to set the terminal up goes in one write, at
     // the end of start_drawing.
@@ -661,7 +793,8 @@ void start_drawing(const MachineProfile& profile) {
     // init_pair decides how many there are; colour_pair falls back when it
     // refuses one.
     reset_colour_pairs(g_term.pairs, g_term.colours_started ? 16 * 8 + 1 : 0);
-    g_term.named = resolve_named_keys();
+    g_term.key_codes = resolve_key_codes();
+    start_key_modes();
     g_term.mouse_wanted = profile.mouse_present;
     start_mouse(profile.mouse_present);
     prepare_restore_bytes();

@@ -1,7 +1,9 @@
 // The terminal backend: the emulated PC on an ordinary terminal through
 // ncursesw. Video memory is drawn by diffing it with what the terminal shows,
-// terminal keys become BIOS keystrokes, terminal mouse reports feed the mouse
-// driver, the speaker rings the bell, and the clock is the host's.
+// terminal keys become BIOS keystrokes, pasted text becomes typed characters
+// while a field is edited (pc::set_text_entry in services.h) and nothing
+// otherwise, terminal mouse reports feed the mouse driver, the speaker rings
+// the bell, and the clock is the host's.
 #pragma once
 
 #include "pc/machine_profile.h"

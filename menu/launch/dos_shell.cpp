@@ -9,6 +9,8 @@
 #include "menu/launch/dos_shell.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "menu/screen/keyboard.h"
 #include "menu/screen/message_boxes.h"
@@ -32,6 +34,14 @@ SavedCursor g_saved_cursor;
 // line, the current path and ">".
 constexpr const char* kShellPrompt = "Type EXIT to return to DORMEK$_$P$G";
 constexpr const char* kShellCommand = "COMMAND.COM";
+
+// The program of a command line, at most 40 characters of it: what a box
+// can name.
+std::string first_word(const char* command) {
+    std::string word;
+    for (const char* c = command; *c != '\0' && *c != ' ' && word.size() < 40; ++c) word += *c;
+    return word;
+}
 
 }  // namespace
 
@@ -76,9 +86,23 @@ void edit_batch_file(const char* editor_command) {
     save_cells(kScreenCells, 0, saved);
     reset_screen();
     move_cursor(0, 0);
-    // An editor that fails or cannot be found says so itself, if at all:
-    // the result is not looked at.
-    pc::run_command_processor(editor_command);
+    // What the command processor said of an editor it could not start, or
+    // that failed, is gone once the form comes back over it, and F9 would
+    // seem to do nothing: it is said again here, and waits for a key,
+    // before the form comes back.
+    const int status = pc::run_command_processor(editor_command);
+    if (status != 0) {
+        const std::string editor = first_word(editor_command);
+        char text[96];
+        if (status == pc::kCommandNotFound)
+            std::snprintf(text, sizeof text, "Bad command or file name: %s", editor.c_str());
+        else if (pc::command_not_started(status))
+            std::snprintf(text, sizeof text, "The editor %s could not be started.", editor.c_str());
+        else
+            std::snprintf(text, sizeof text, "The editor %s ended with status %d.", editor.c_str(), status);
+        error_beep();
+        message_box(" Error ", text);
+    }
     restore_cells(kScreenCells, 0, saved);
     // The fill string is not written at the cursor the editor left: it
     // would be a stray pattern in the middle of the form.

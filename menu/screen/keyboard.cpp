@@ -120,9 +120,18 @@ void field_function_key(std::uint16_t scan_code) {
 }
 
 int field_key() {
-    while (!key_waiting()) idle_hook();
     std::uint16_t code = 0;
-    if (read_key(code) == 1) {
+    int kind = 0;
+    {
+        // While a field waits for its key, a paste at the terminal is text
+        // for it (pc::set_text_entry); the hooks of F1, F9 and F10 below
+        // run outside, so a paste into a help window or at the shell's
+        // return does nothing.
+        const pc::TextEntryScope typing;
+        while (!key_waiting()) idle_hook();
+        kind = read_key(code);
+    }
+    if (kind == 1) {
         field_function_key(code);
         return -static_cast<int>(code);
     }

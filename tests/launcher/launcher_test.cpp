@@ -193,6 +193,8 @@ TEST_F(Launcher, StatusesDriveTheLoopAndBreaksComeBackAtTheEnd) {
     EXPECT_EQ(vector(0x23).segment, ctrl_c_before.segment);
     EXPECT_EQ(vector(0x23).offset, ctrl_c_before.offset);
     EXPECT_EQ(vector(0x23).segment, pc::kRomSegment);
+    // A menu program that ended by itself gave the terminal back itself.
+    EXPECT_EQ(pc::scripted().full_screen_givebacks(), 0);
 }
 
 // Found along PATH when not in the current directory. (That the launcher
@@ -222,7 +224,8 @@ TEST_F(Launcher, WithoutTheMenuProgramThreeLinesAndStatus1) {
 }
 
 // A menu program that was killed or crashed handed nothing over: nothing is
-// started after it, and the launcher says how it ended and ends with 1.
+// started after it, the launcher gives its screen back (it could not) and
+// says how it ended, and ends with 1.
 // (That the command of an earlier run is not run again needs the real menu
 // program writing into the block: session_test.cpp.)
 TEST_F(Launcher, AMenuProgramEndedByASignalStartsNothing) {
@@ -233,7 +236,9 @@ TEST_F(Launcher, AMenuProgramEndedByASignalStartsNothing) {
         ::chmod(tree.path("menu/dormek.ovl").c_str(), 0755);
         Captured fresh_err;
         std::vector<char*> argv{const_cast<char*>("dkv"), nullptr};
+        const int givebacks = pc::scripted().full_screen_givebacks();
         EXPECT_EQ(launcher_main(1, argv.data(), out.file, fresh_err.file), 1);
+        EXPECT_EQ(pc::scripted().full_screen_givebacks(), givebacks + 1);
         EXPECT_EQ(tree.read("starts.txt"), "x\n");
         const std::string text = fresh_err.text();
         const std::string line = text.substr(std::string(kBanner).size());

@@ -162,8 +162,8 @@ TEST_F(DosExec, TheChildStartsWithDefaultSignalsWhateverThisProcessIgnores) {
     sigaction(SIGPIPE, &old_pipe, nullptr);
     sigaction(SIGHUP, &old_hup, nullptr);
     ASSERT_TRUE(r.started());
-    // The standard signals 1-31; glibc's posix_spawn leaves its own
-    // real-time signals (32, 33) ignored for the new program's C library.
+    // The standard signals 1-31; glibc's own real-time signals (32, 33)
+    // cannot be set from here and are the C library's business.
     const unsigned long standard = std::stoul(tree.read("sigign.txt"), nullptr, 16) & 0x7FFFFFFFul;
     EXPECT_EQ(standard, 0u) << tree.read("sigign.txt");
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -128,6 +129,71 @@ TEST_F(SessionFile, AFileOfAnotherOwnerIsRefused) {
     if (::geteuid() != 0) GTEST_SKIP() << "changing a file's owner needs root";
     EXPECT_EQ(check({}, [](const std::string& p) { ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0); }),
               SessionRefusal::OtherOwner);
+}
+
+// What a start finds in its session directory (remove_abandoned_sessions):
+// only a session file of this user and build whose host has gone is
+// removed. A file still being made (no magic yet), one of another user's
+// host, one readable by others, of the wrong size, not named as a session
+// file, or reached through a link, stays, whatever host it names; so does
+// the file of a host that lives.
+TEST_F(SessionFile, TheNextStartRemovesOnlyTheFilesOfHostsThatHaveGone) {
+    const pid_t gone = dead_pid();
+    struct Case {
+        const char* name;
+        std::function<void(SessionArea&)> spoil;
+        mode_t mode;
+        off_t size;
+        bool removed;
+    };
+    const auto host_gone = [gone](SessionArea& a) { a.host_pid = gone; };
+    const Case cases[] = {
+        {"pc-session-gone", host_gone, 0600, kMappedSize, true},
+        {"pc-session-pid-reused", [](SessionArea& a) { a.host_start_time += 1; }, 0600, kMappedSize, true},
+        {"pc-session-alive", {}, 0600, kMappedSize, false},
+        {"pc-session-being-made",
+         [&](SessionArea& a) {
+             host_gone(a);
+             a.magic = {};
+         },
+         0600, kMappedSize, false},
+        {"pc-session-other-user",
+         [&](SessionArea& a) {
+             host_gone(a);
+             a.host_uid += 1;
+         },
+         0600, kMappedSize, false},
+        {"pc-session-open", host_gone, 0644, kMappedSize, false},
+        {"pc-session-long", host_gone, 0600, kMappedSize + 4096, false},
+        {"not-a-session-gone", host_gone, 0600, kMappedSize, false},
+    };
+    int expected_removed = 0;
+    for (const Case& c : cases) {
+        const std::string path = (dir.path / c.name).string();
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0) << c.name;
+        ASSERT_EQ(::ftruncate(fd, c.size), 0);
+        SessionArea area = new_session_area(profile_for(VideoAdapter::Vga));
+        if (c.spoil) c.spoil(area);
+        ASSERT_EQ(::pwrite(fd, &area, sizeof area, kMemorySize), static_cast<ssize_t>(sizeof area));
+        ::close(fd);
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        expected_removed += c.removed ? 1 : 0;
+    }
+    // A link by a session file's name to a dead host's file elsewhere: the
+    // link is not followed, so neither goes.
+    test_support::TempDir elsewhere;
+    const std::string target = (elsewhere.path / "pc-session-target").string();
+    std::filesystem::copy_file(dir.path / "pc-session-gone", target);
+    ASSERT_EQ(::symlink(target.c_str(), (dir.path / "pc-session-link").c_str()), 0);
+
+    EXPECT_EQ(remove_abandoned_sessions(dir.path.c_str()), expected_removed);
+    for (const Case& c : cases)
+        EXPECT_EQ(std::filesystem::exists(dir.path / c.name), !c.removed) << c.name;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path / "pc-session-link"));
+    EXPECT_TRUE(std::filesystem::exists(target));
+    // A directory that cannot be read removes nothing and says so.
+    EXPECT_EQ(remove_abandoned_sessions((dir.path / "missing").c_str()), 0);
 }
 
 TEST_F(SessionFile, AProfileSurvivesItsBytesAndEveryFieldIsChecked) {

@@ -424,6 +424,14 @@ void PtyTerminal::mouse_button(int button, bool pressed, VTermModifier mod) {
 
 void PtyTerminal::send_raw(std::string_view bytes) { write_all(bytes); }
 
+void PtyTerminal::paste(std::string_view bytes) {
+    vterm_keyboard_start_paste(vt_.get());
+    flush_terminal_output();
+    write_all(bytes);
+    vterm_keyboard_end_paste(vt_.get());
+    flush_terminal_output();
+}
+
 TermCell PtyTerminal::cell(int row, int column) const {
     TermCell out;
     VTermScreenCell c{};

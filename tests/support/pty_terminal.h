@@ -133,6 +133,10 @@ public:
     void mouse_button(int button, bool pressed, VTermModifier mod = VTERM_MOD_NONE);
     // Bytes as they are, for what libvterm does not encode the way we want.
     void send_raw(std::string_view bytes);
+    // A paste, as the terminal pastes: the bytes as they are, between
+    // ESC [ 200 ~ and ESC [ 201 ~ when the program has turned bracketed
+    // paste on (mode 2004, which libvterm keeps), alone when it has not.
+    void paste(std::string_view bytes);
 
     // Reads whatever output arrives within the timeout (0: only what is
     // already there) and feeds it to the emulator. False once the program's

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -29,6 +30,7 @@ using namespace dkvtest;
 struct HostProcess {
     pid_t pid = 0;
     std::string name;
+    pid_t parent = 0;
 };
 
 // The processes of a terminal session (forkpty makes the program started in
@@ -57,7 +59,8 @@ std::vector<HostProcess> session_processes(pid_t session) {
         long ppid = 0, pgrp = 0, sid = 0;
         fields >> state >> ppid >> pgrp >> sid;
         // A zombie still waiting for its parent is gone for the user.
-        if (sid == session && state != "Z") found.push_back({pid, stat.substr(open + 1, close - open - 1)});
+        if (sid == session && state != "Z")
+            found.push_back({pid, stat.substr(open + 1, close - open - 1), static_cast<pid_t>(ppid)});
     }
     closedir(proc);
     return found;
@@ -123,18 +126,37 @@ TEST(HostBoundary, AKilledMenuProgramRunsNothingAgainAndTheLauncherSaysHowItEnde
     EXPECT_TRUE(s.session_files().empty());
 }
 
-// No usable terminal: one message that names TERM, and the end. The
-// launcher takes the menu program's 255 for "leave" and starts nothing more.
+// A terminal description of our own making: xterm-256color without cursor
+// addressing, compiled into `dir` (a TERMINFO directory) by tic.
+bool compile_entry_without_cup(const fs::path& dir) {
+    const fs::path source = dir / "nocup.src";
+    std::ofstream(source) << "xterm-256color-nocup|xterm-256color without cursor addressing,\n"
+                             "\tcup@, use=xterm-256color,\n";
+    const std::string command = "tic -x -o '" + dir.string() + "' '" + source.string() + "' 2>/dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
+// No usable terminal: one message that names TERM, and the end, with
+// nothing drawn (not one escape sequence reaches the terminal). The launcher
+// takes the menu program's 255 for "leave" and starts nothing more. A
+// terminal that cannot place the cursor counts as unusable, whatever its
+// name: the entry made here is xterm's in all but cup.
 TEST(HostBoundary, WithoutAUsableTerminalOneMessageAndTheEnd) {
+    TempDir terminfo;
+    ASSERT_TRUE(compile_entry_without_cup(terminfo.path)) << "tic could not compile the entry";
     struct Case {
         const char* what;
         std::vector<std::string> argv_prefix;  // before dkv
         std::string term;                      // empty: as the prefix leaves it
         const char* says;
+        std::string terminfo = {};             // TERMINFO, when not empty
     };
     const Case cases[] = {
         {"TERM unset", {"/usr/bin/env", "-u", "TERM"}, "", "TERM is not set"},
         {"TERM unknown", {}, "foobar", "TERM=foobar is not a terminal type known here"},
+        {"TERM dumb", {}, "dumb", "TERM=dumb cannot place the cursor"},
+        {"an entry without cup", {}, "xterm-256color-nocup", "TERM=xterm-256color-nocup cannot place",
+         terminfo.path.string()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -143,7 +165,9 @@ TEST(HostBoundary, WithoutAUsableTerminalOneMessageAndTheEnd) {
         LaunchOptions o = s.dkv();
         o.argv = c.argv_prefix;
         o.argv.push_back(DKV_PATH);
+        o.record_output = true;
         if (!c.term.empty()) o.environment.push_back({"TERM", c.term});
+        if (!c.terminfo.empty()) o.environment.push_back({"TERMINFO", c.terminfo});
         PtyTerminal t(o);
         const auto e = t.wait_exit(kWait);
         ASSERT_TRUE(e) << "still running:\n" << t.screen_text();
@@ -153,7 +177,9 @@ TEST(HostBoundary, WithoutAUsableTerminalOneMessageAndTheEnd) {
         std::erase(joined, '\n');
         EXPECT_EQ(count_of(joined, "dormek.ovl: cannot use the terminal"), 1u) << t.screen_text();
         EXPECT_EQ(count_of(joined, c.says), 1u) << t.screen_text();
-        EXPECT_NE(joined.find("TERM=xterm-256color"), std::string::npos) << "what to do is missing";
+        EXPECT_NE(joined.find("(for example TERM=xterm-256color)"), std::string::npos) << "what to do is missing";
+        EXPECT_EQ(t.output().find('\033'), std::string::npos) << "something was drawn:\n" << t.screen_text();
+        EXPECT_FALSE(t.alternate_screen());
         EXPECT_TRUE(s.session_files().empty());
     }
 }
@@ -331,6 +357,195 @@ TEST(HostBoundary, APcSessionFromAnotherTerminalIsNotJoined) {
     EXPECT_EQ(e->status, 255);
     EXPECT_EQ(s.session_files().size(), 1u);
     EXPECT_TRUE(return_to_dos(first, s));
+}
+
+// What echo, line editing, carriage returns and the like depend on.
+::testing::AssertionResult same_modes(const termios& before, const termios& after) {
+    if (after.c_lflag != before.c_lflag || after.c_iflag != before.c_iflag || after.c_oflag != before.c_oflag ||
+        after.c_cflag != before.c_cflag || std::memcmp(after.c_cc, before.c_cc, sizeof after.c_cc) != 0)
+        return ::testing::AssertionFailure() << std::hex << "lflag " << before.c_lflag << " -> " << after.c_lflag
+                                             << ", iflag " << before.c_iflag << " -> " << after.c_iflag << ", oflag "
+                                             << before.c_oflag << " -> " << after.c_oflag;
+    return ::testing::AssertionSuccess();
+}
+
+// The normal screen, the cursor shown, no mouse reports: as a shell wants it.
+::testing::AssertionResult screen_given_back(const PtyTerminal& t) {
+    if (t.alternate_screen()) return ::testing::AssertionFailure() << "the alternate screen is still on";
+    if (!t.cursor().visible) return ::testing::AssertionFailure() << "the cursor is still hidden";
+    if (t.mouse_mode() != VTERM_PROP_MOUSE_NONE)
+        return ::testing::AssertionFailure() << "mouse reporting is still on (" << t.mouse_mode() << ")";
+    return ::testing::AssertionSuccess();
+}
+
+// dkv typed at a shell that waits for it, as a user's does: the session's
+// host is then not the terminal's session leader, whose end would hang the
+// terminal up for every process on it and so hide whether the session ends
+// its own. The shell says when it has the terminal again, reads a line and
+// shows what it read.
+LaunchOptions from_a_shell(LaunchOptions o) {
+    o.argv = {"/bin/sh", "-c", "\"$0\"; echo SHELL AGAIN; read line; echo \"SHELL READ $line\"", DKV_PATH};
+    return o;
+}
+
+// A line typed at that shell reaches it as typed, whole.
+::testing::AssertionResult shell_reads_a_line(PtyTerminal& t) {
+    t.send_text("typed\r");
+    if (!t.wait_until([&] { return screen_has(t, "SHELL READ typed"); }, kWait))
+        return ::testing::AssertionFailure() << "the shell did not read the line:\n" << t.screen_text();
+    const auto e = t.wait_exit(kWait);
+    if (!e || !e->exited || e->status != 0) return ::testing::AssertionFailure() << "the shell did not end well";
+    return ::testing::AssertionSuccess();
+}
+
+// The session's host: the dkv that the shell started (the launcher, its
+// child, has the same name).
+std::optional<pid_t> host_of(const PtyTerminal& t) {
+    for (const HostProcess& p : session_processes(t.pid()))
+        if (p.name == "dkv" && p.parent == t.pid()) return p.pid;
+    return std::nullopt;
+}
+
+// Every process on the terminal but the shell.
+std::vector<HostProcess> left_of_the_session(const PtyTerminal& t) {
+    std::vector<HostProcess> left = session_processes(t.pid());
+    std::erase_if(left, [&](const HostProcess& p) { return p.pid == t.pid(); });
+    return left;
+}
+
+constexpr Millis kGone{2000};  // what the session started is gone within this
+
+// A menu program killed outright (SIGKILL) undoes nothing of what it did to
+// the terminal: the launcher does, before it says how the program ended, so
+// its line stands on the screen the menu program found, below the lines
+// that were there, not over the menu.
+TEST(HostBoundary, AMenuProgramKilledOutrightLeavesTheTerminalAsItWasBeforeTheLaunchersLine) {
+    constexpr Selection kNone[] = {{"Nothing", Direct, "", "true", "", false}};
+    System s(kNone);
+    LaunchOptions o = s.dkv();
+    o.record_output = true;
+    PtyTerminal t(o);
+    const termios before = t.terminal_modes();
+    ASSERT_TRUE(menu_shown(t));
+    // What there is to undo.
+    ASSERT_FALSE(t.cursor().visible);
+    ASSERT_NE(t.mouse_mode(), VTERM_PROP_MOUSE_NONE);
+    ASSERT_FALSE(same_modes(before, t.terminal_modes()));
+    const std::size_t mark = t.output().size();
+
+    const std::optional<pid_t> menu = process_named(t.pid(), "dormek.ovl");
+    ASSERT_TRUE(menu) << names(session_processes(t.pid()));
+    ASSERT_EQ(kill(*menu, SIGKILL), 0);
+    const auto e = t.wait_exit(kWait);
+    ASSERT_TRUE(e) << t.screen_text();
+    ASSERT_TRUE(e->exited) << "signal " << e->signal;
+    EXPECT_EQ(e->status, 1);
+
+    EXPECT_TRUE(same_modes(before, t.terminal_modes()));
+    EXPECT_TRUE(screen_given_back(t));
+    const std::string line = "dkv: dormek.ovl ended by signal 9";
+    EXPECT_EQ(count_of(t.screen_text(), line), 1u) << t.screen_text();
+    EXPECT_FALSE(screen_has(t, kTitle)) << "written over the menu:\n" << t.screen_text();
+    // The normal screen as the menu program found it, and the line below.
+    EXPECT_EQ(t.row_text(0), "DKV program menu launcher v3.10a") << t.screen_text();
+    EXPECT_EQ(t.row_text(1), "Loading. . .") << t.screen_text();
+    EXPECT_EQ(t.row_text(2).rfind(line, 0), 0u) << t.screen_text();
+    // Bracketed paste and modified key reports, which libvterm does not
+    // show, were turned off too, and before the line.
+    const std::string after = t.output().substr(mark);
+    const std::size_t said = after.find("dkv: dormek.ovl ended");
+    ASSERT_NE(said, std::string::npos);
+    for (const char* off : {"\033[?2004l", "\033[>4;0m", "\033[?1049l", "\033[?25h", "\033[?1003l"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(off)));
+        EXPECT_LT(after.find(off), said);
+    }
+    EXPECT_TRUE(s.session_files().empty());
+}
+
+// How many processes on the terminal have this name.
+std::size_t count_named(const PtyTerminal& t, const std::string& name) {
+    std::size_t n = 0;
+    for (const HostProcess& p : session_processes(t.pid())) n += p.name == name ? 1 : 0;
+    return n;
+}
+
+// A Direct selection whose shell leaves a background job: the job, orphaned
+// when the shell goes, is no child of any program of ours.
+constexpr Selection kBackgroundJob[] = {{"Spawn", Direct, "", "sh", "-c \"sleep 300 & sleep 300\"", false}};
+
+// A host killed outright cannot end what it started: its programs notice
+// that it died and end as on a hang-up (the menu program giving the
+// terminal back as it goes, the launcher ending what its command left
+// running), and the file it could not remove is removed by the next start.
+TEST(HostBoundary, AHostKilledOutrightTakesItsProgramsAlongAndTheNextStartRemovesItsFile) {
+    struct Case {
+        const char* what;
+        bool run_the_command;  // else the menu is on the screen
+    };
+    for (const Case c : {Case{"at the menu", false}, Case{"while a Direct command's jobs run", true}}) {
+        SCOPED_TRACE(c.what);
+        System s(kBackgroundJob);
+        PtyTerminal t(from_a_shell(s.dkv()));
+        const termios before = t.terminal_modes();
+        ASSERT_TRUE(menu_shown(t));
+        ASSERT_TRUE(one_private_session_file(s));
+        const fs::path left_file = s.session_files()[0];
+        if (c.run_the_command) {
+            t.send_key(VTERM_KEY_ENTER);
+            ASSERT_TRUE(t.wait_until([&] { return count_named(t, "sleep") == 2; }, kWait))
+                << names(session_processes(t.pid()));
+        } else {
+            ASSERT_TRUE(process_named(t.pid(), "dormek.ovl"));
+        }
+        const std::optional<pid_t> host = host_of(t);
+        ASSERT_TRUE(host) << names(session_processes(t.pid()));
+
+        ASSERT_EQ(kill(*host, SIGKILL), 0);
+        EXPECT_TRUE(t.wait_until([&] { return left_of_the_session(t).empty(); }, kGone))
+            << names(left_of_the_session(t));
+        // The shell goes on as soon as the host has gone, and what it says
+        // first may land on the menu program's screen before that goes; what
+        // counts is that the terminal is the shell's again.
+        t.wait_quiet(Millis(300), kWait);
+        EXPECT_TRUE(screen_given_back(t));
+        EXPECT_TRUE(same_modes(before, t.terminal_modes()));
+        ASSERT_TRUE(fs::exists(left_file)) << "a killed host removed its file";
+
+        {
+            PtyTerminal next(s.dkv());
+            ASSERT_TRUE(menu_shown(next));
+            EXPECT_FALSE(fs::exists(left_file)) << "the dead host's file is still there";
+            EXPECT_TRUE(one_private_session_file(s));
+            EXPECT_TRUE(return_to_dos(next, s));
+        }
+        EXPECT_TRUE(shell_reads_a_line(t));
+    }
+}
+
+// A signal that ends the host ends everything the session started, also
+// what a Direct command started and left running on its own.
+TEST(HostBoundary, SigtermOrSighupToTheHostEndsWhatADirectCommandStartedInTheBackground) {
+    for (const int signal_number : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        System s(kBackgroundJob);
+        PtyTerminal t(from_a_shell(s.dkv()));
+        const termios before = t.terminal_modes();
+        ASSERT_TRUE(menu_shown(t));
+        t.send_key(VTERM_KEY_ENTER);
+        ASSERT_TRUE(t.wait_until([&] { return count_named(t, "sleep") == 2; }, kWait))
+            << names(session_processes(t.pid()));
+        const std::optional<pid_t> host = host_of(t);
+        ASSERT_TRUE(host) << names(session_processes(t.pid()));
+
+        ASSERT_EQ(kill(*host, signal_number), 0);
+        ASSERT_TRUE(shows(t, "SHELL AGAIN"));
+        EXPECT_TRUE(t.wait_until([&] { return left_of_the_session(t).empty(); }, kGone))
+            << names(left_of_the_session(t));
+        EXPECT_TRUE(screen_given_back(t));
+        EXPECT_TRUE(same_modes(before, t.terminal_modes()));
+        EXPECT_TRUE(s.session_files().empty());
+        EXPECT_TRUE(shell_reads_a_line(t));
+    }
 }
 
 }  // namespace

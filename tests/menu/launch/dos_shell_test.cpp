@@ -191,3 +191,42 @@ TEST_F(DosShell, F10InAFieldOpensTheShellOnlyWhereTheFormAllowsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// F9's editor command: one the command processor could not start, or that
+// failed, is told in a box that waits for a key before the form comes
+// back; one that went well comes back at once. The script's status stands
+// for what the command processor answered.
+TEST_F(DosShell, AnEditorCommandThatFailedIsToldAndWaitsForAKey) {
+    struct Case {
+        const char* status;
+        const char* told;  // null: nothing
+    } cases[] = {
+        {"0", nullptr},
+        {"127", "Bad command or file name: EDLIN"},
+        {"126", "The editor EDLIN could not be started."},
+        {"2", "The editor EDLIN ended with status 2."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        boot();
+        tree.file("exit_status.txt", c.status);
+        ::setenv("COMSPEC", tree.path("shell.sh").c_str(), 1);
+        const Screen before = screen();
+        if (c.told == nullptr) {
+            edit_batch_file("EDLIN C:\\RUN.BAT");
+            EXPECT_TRUE(screen() == before) << "the form did not come back at once";
+            continue;
+        }
+        EXPECT_THROW(edit_batch_file("EDLIN C:\\RUN.BAT"), pc::ScriptExhausted) << "no box waited";
+        EXPECT_NE(pc::screen_text().find(c.told), std::string::npos) << pc::screen_text();
+        boot();
+        press_a_key();
+        edit_batch_file("EDLIN C:\\RUN.BAT");
+        EXPECT_TRUE(script().script_finished()) << "the box did not wait for its key";
+        EXPECT_TRUE(screen() == before) << "screen or cursor not restored";
+    }
+}
+
+}  // namespace
