@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
 #include "command/command_processor.h"
 #include "pc/bios_data_area.h"
@@ -63,6 +64,113 @@ private:
     bool active_ = false;
 };
 
+// The terminal as the prompt's own line editor needs it: no line editing
+// and no echo by the driver, but Ctrl-C still a signal (the prompt's
+// break). Put back after.
+class LineEditMode {
+public:
+    explicit LineEditMode(int fd) : fd_(fd) {
+        if (::isatty(fd_) != 1 || ::tcgetattr(fd_, &old_) != 0) return;
+        termios raw = old_;
+        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        active_ = ::tcsetattr(fd_, TCSANOW, &raw) == 0;
+    }
+    ~LineEditMode() {
+        if (active_) ::tcsetattr(fd_, TCSANOW, &old_);
+    }
+    LineEditMode(const LineEditMode&) = delete;
+    LineEditMode& operator=(const LineEditMode&) = delete;
+    bool active() const { return active_; }
+    // The driver's own erase character (DEL or Backspace, as stty has it).
+    char erase() const { return static_cast<char>(old_.c_cc[VERASE]); }
+
+private:
+    int fd_;
+    termios old_{};
+    bool active_ = false;
+};
+
+void echo(std::string_view bytes) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + at, bytes.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        at += static_cast<std::size_t>(n);
+    }
+}
+
+// What a key sequence the terminal sends (CSI parameters up to the final
+// byte, or SS3 and its byte) still needs after its Esc: the prompt has no
+// use for them, and they are read whole so that none of their bytes lands
+// in the line.
+struct SequenceSkip {
+    enum class State { None, Escape, Csi, Ss3 } state = State::None;
+    // True while `c` belongs to a sequence (and is dropped).
+    bool take(unsigned char c) {
+        switch (state) {
+            case State::None:
+                if (c != kEscape) return false;
+                state = State::Escape;
+                return true;
+            case State::Escape:
+                state = c == '[' ? State::Csi : c == 'O' ? State::Ss3 : State::None;
+                return true;  // Esc and one other byte: Alt with a key, nothing here
+            case State::Csi:
+                if (c >= 0x40 && c <= 0x7E) state = State::None;  // the final byte
+                return true;
+            case State::Ss3:
+                state = State::None;
+                return true;
+        }
+        return false;
+    }
+};
+
+// The line, edited here: printable bytes echoed and kept, the erase key
+// (and Backspace) takes the last character (a UTF-8 character whole),
+// Enter ends the line, and the sequences of cursor and function keys are
+// dropped. A byte that breaks off a sequence is taken as itself.
+LineRead edit_terminal_line(int fd, std::string& line, const LineEditMode& mode) {
+    bool too_long = line.size() > kMaxLineLength;
+    SequenceSkip skip;
+    while (true) {
+        unsigned char c = 0;
+        const ssize_t n = ::read(fd, &c, 1);
+        if (n < 0) {
+            if (errno == EINTR) {
+                if (take_break()) return LineRead::Interrupted;
+                continue;
+            }
+            return line.empty() ? LineRead::EndOfInput : LineRead::Line;
+        }
+        if (n == 0) return line.empty() ? LineRead::EndOfInput : LineRead::Line;
+        if (skip.take(c)) continue;
+        if (c == '\r' || c == '\n') {
+            echo("\r\n");
+            break;
+        }
+        if (c == static_cast<unsigned char>(mode.erase()) || c == kBackspace || c == 0x7F) {
+            if (line.empty()) continue;
+            // A UTF-8 character's continuation bytes go with it.
+            while (line.size() > 1 && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80) line.pop_back();
+            line.pop_back();
+            echo("\b \b");
+            continue;
+        }
+        if (c < 0x20 && c != kTab) continue;  // other control characters mean nothing here
+        if (line.size() < kMaxLineLength) {
+            line += static_cast<char>(c);
+            echo(std::string_view(reinterpret_cast<const char*>(&c), 1));
+        } else {
+            too_long = true;
+        }
+    }
+    return too_long ? LineRead::TooLong : LineRead::Line;
+}
+
 }  // namespace
 
 KeyboardText take_keyboard_text() {
@@ -100,13 +208,16 @@ bool keyboard_line_waiting() {
 }
 
 // A paste at the prompt is text typed into the line, as at a shell's
-// prompt: the terminal here is the shell's, in its cooked modes, with
-// bracketed paste off (the program that drew the screen turns it off before
-// it hands the terminal to a child, and the command processor never turns
-// it on), so pasted bytes come as typed ones and the terminal driver's line
-// editing is the field's. A pasted line end ends the line like Enter, so a
-// pasted list of commands runs one by one, as DOS ran keys typed ahead.
+// prompt: bracketed paste is off here (the program that drew the screen
+// turns it off before it hands the terminal to a child, and the command
+// processor never turns it on), so pasted bytes come as typed ones. A
+// pasted line end ends the line like Enter, so a pasted list of commands
+// runs one by one, as DOS ran keys typed ahead.
 LineRead read_terminal_line(int fd, std::string& line) {
+    // At a terminal the line is edited here, not by the driver, whose
+    // cooked mode would put End, the arrows and the F-keys into the line as
+    // ^[[4~ and the like. From a file or a pipe the bytes are the line.
+    if (const LineEditMode mode(fd); mode.active()) return edit_terminal_line(fd, line, mode);
     bool too_long = line.size() > kMaxLineLength;
     bool any = !line.empty();
     while (true) {
