@@ -182,6 +182,9 @@ int check_case(PtyTerminal& t, const SentCase& c, int last) {
     if (c.expected.kind != kNone.kind) {
         const bool arrived = t.wait_until([&] { return shown_event_number(t) > last; }, kProbeWait);
         EXPECT_TRUE(arrived) << "no event";
+        // The row may be read while its update is still coming (the new
+        // number before the new code): it is judged once the output rests.
+        if (arrived) t.wait_quiet(Millis(50), kProbeWait);
         if (arrived) {
             EXPECT_EQ(t.row_text(probe::kEventRow),
                       event_text(static_cast<unsigned>(last + 1), c.expected.kind, c.expected.code));
