@@ -119,11 +119,16 @@ int check_command(const std::string& dat, const CommandStreams& streams) {
     if (!read_menu_file_bytes(dat, bytes, streams)) return 1;
     const Problems problems = check_menu_file(bytes, dat);
     for (const std::string& m : problems.messages()) std::fprintf(streams.out, "%s\n", m.c_str());
+    // Warnings alone leave the file clean: the line says so, and counts
+    // them, so that they are not taken for the whole answer.
     if (problems.empty()) {
         MenuDocument document;
         read_menu_file(bytes, document);
-        std::fprintf(streams.out, "%s: no problems found in its %zu menu%s\n", dat.c_str(), document.menus.size(),
-                     document.menus.size() == 1 ? "" : "s");
+        std::string line = dat + ": no problems found in its " + std::to_string(document.menus.size()) + " menu" +
+                           (document.menus.size() == 1 ? "" : "s");
+        if (const std::size_t warnings = problems.warnings(); warnings > 0)
+            line += "; " + std::to_string(warnings) + " warning" + (warnings == 1 ? "" : "s") + " above";
+        std::fprintf(streams.out, "%s\n", line.c_str());
     }
     std::fflush(streams.out);
     return problems.empty() ? 0 : 1;

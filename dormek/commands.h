@@ -1,6 +1,6 @@
 // The four commands of dormek, each on the streams and host steps it is
 // given (tests pass their own), each returning the exit status: 0 done (for
-// check: nothing wrong), 1 a problem was found or a file could not be read
+// check: nothing wrong, warnings aside), 1 a problem was found or a file could not be read
 // or written, in which case DAT is as it was. dormek_main.cpp reads the
 // command line; the work is menu_binary.h's, menu_text_*.h's and
 // host_file_io.h's.
@@ -29,7 +29,8 @@ int export_command(const std::string& dat, const std::string& output, const Comm
 // The text in `text_file` ("-": `in`) checked whole, then DAT written from it.
 int import_command(const std::string& text_file, const std::string& dat, const CommandStreams& streams,
                    ReplacementSteps& steps);
-// What is wrong with DAT; a line saying so when nothing is.
+// What is wrong with DAT, and its warnings; a line saying so when nothing
+// is wrong, which counts the warnings when there are any.
 int check_command(const std::string& dat, const CommandStreams& streams);
 
 // What import and edit say once DAT is written, and only then: "wrote 3

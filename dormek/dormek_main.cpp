@@ -27,7 +27,9 @@ constexpr char kUsage[] =
     "  dormek import FILE [DAT]       check the text in FILE (- for standard input)\n"
     "                                 and write DAT from it; nothing is written on a problem\n"
     "  dormek edit [DAT]              edit DAT as text with $VISUAL or $EDITOR (else vi)\n"
-    "  dormek check [DAT]             list what is wrong with DAT\n"
+    "  dormek check [DAT]             list what is wrong with DAT, and warn of the\n"
+    "                                 selections that hand out a shell when DAT has\n"
+    "                                 a master password\n"
     "\n"
     "DAT is DORMEK.DAT in the current directory when not given.\n"
     "\n"
@@ -35,8 +37,9 @@ constexpr char kUsage[] =
     "  -h, --help         show this help and end\n"
     "  -V, --version      show the version and end\n"
     "\n"
-    "Exit status: 0 done (check: nothing wrong), 1 a problem was found or a file\n"
-    "could not be read or written (DAT is then as it was), 2 a wrong command line.\n"
+    "Exit status: 0 done (check: nothing wrong, warnings aside), 1 a problem was\n"
+    "found or a file could not be read or written (DAT is then as it was), 2 a\n"
+    "wrong command line.\n"
     "See dormek(1) for the keys of the text.\n";
 
 int usage_error(const std::string& what) {

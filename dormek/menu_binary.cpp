@@ -8,6 +8,7 @@
 
 #include "dormek/menu_checks.h"
 #include "dormek/menu_fields.h"
+#include "dormek/restricted_menu_checks.h"
 #include "menu/data/menu_file_content.h"
 #include "pc/cp437.h"
 
@@ -335,5 +336,6 @@ Problems check_menu_file(std::string_view bytes, const std::string& name) {
     check_fields(document, problems);
     check_structure(document, problems);
     check_deletions(document, problems);
+    warn_of_ways_out(document, problems);
     return problems;
 }

@@ -27,5 +27,6 @@ int missing_menus(std::string_view bytes);
 // Everything wrong with the file, each named "NAME: menu 2, selection 3,
 // kind (byte 6861)" after `name`: the binary file's own problems, then the
 // rules of menu_checks.h on what the menu program reads, then what a
-// deletion cut short left.
+// deletion cut short left; and the warnings of restricted_menu_checks.h,
+// which are not problems (Problems::empty does not count them).
 Problems check_menu_file(std::string_view bytes, const std::string& name);

@@ -20,6 +20,11 @@ std::vector<std::string> Problems::messages() const {
                      [](const Found& a, const Found& b) { return a.where.order < b.where.order; });
     std::vector<std::string> lines;
     lines.reserve(sorted.size());
-    for (const Found& f : sorted) lines.push_back(f.where.name + ": " + f.what);
+    for (const Found& f : sorted) lines.push_back(f.where.name + (f.warning ? ": warning: " : ": ") + f.what);
     return lines;
+}
+
+std::size_t Problems::warnings() const {
+    const auto warned = std::count_if(found_.begin(), found_.end(), [](const Found& f) { return f.warning; });
+    return static_cast<std::size_t>(warned);
 }

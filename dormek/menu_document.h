@@ -2,7 +2,9 @@
 // and the text (menu_text_reader.h, menu_text_writer.h): the header and the
 // menus in use, and the list of problems found on the way, each named by
 // where it is in whatever the menus were read from. The rules that hold for
-// a menu file whatever it was read from are menu_checks.h's.
+// a menu file whatever it was read from are menu_checks.h's. A warning is
+// listed with the problems but is not one: a file with only warnings is
+// still a clean file (restricted_menu_checks.h says why there are any).
 #pragma once
 
 #include <cstdint>
@@ -46,16 +48,22 @@ class Problems {
 public:
     explicit Problems(std::function<Location(const Place&)> locate) : locate_(std::move(locate)) {}
     void add(const Place& place, const std::string& what) { add(locate_(place), what); }
-    void add(const Location& where, const std::string& what) { found_.push_back({where, what}); }
-    bool empty() const { return found_.empty(); }
-    std::size_t size() const { return found_.size(); }
-    // "NAME: WHAT", ordered by where they are (found order among equals).
+    void add(const Location& where, const std::string& what) { found_.push_back({where, what, false}); }
+    // Something to look at that the menu program runs as it is.
+    void warn(const Place& place, const std::string& what) { found_.push_back({locate_(place), what, true}); }
+    // The problems alone: warnings do not count.
+    bool empty() const { return size() == 0; }
+    std::size_t size() const { return found_.size() - warnings(); }
+    std::size_t warnings() const;
+    // "NAME: WHAT", or "NAME: warning: WHAT", ordered by where they are
+    // (found order among equals).
     std::vector<std::string> messages() const;
 
 private:
     struct Found {
         Location where;
         std::string what;
+        bool warning = false;
     };
     std::function<Location(const Place&)> locate_;
     std::vector<Found> found_;

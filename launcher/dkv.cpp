@@ -10,6 +10,7 @@
 // the launcher itself says "no menu asked for". "--" ends the options.
 
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "command/session_commands.h"
@@ -64,6 +65,14 @@ constexpr char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A login shell is started with -c and a command when sshd or su is
+    // asked to run one; a menu used as the login shell runs only what its
+    // menus offer, so that command is refused, in one line, and nothing runs.
+    if (argc >= 2 && std::string_view(argv[1]) == "-c") {
+        std::fputs("dkv: -c: dkv runs only what its menus offer, not a command given to it; nothing was run\n",
+                   stderr);
+        return kUsageStatus;
+    }
     const pc::OptionsRead options = pc::read_host_options(
         argc, argv, {"dkv", kUsage, DORMEK_VERSION, kUsageStatus, /*numbers_end_options=*/true});
     if (options.end_now) return options.status;

@@ -7,6 +7,7 @@
 // file cut short or grown past its header's counts).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -280,6 +281,148 @@ TEST(Check, WhatATornOrInterruptedWriteLeavesIsListedWhole) {
         EXPECT_EQ(run.out, k.said);
         EXPECT_EQ(run.err, "");
     }
+}
+
+// The restricted-menu warnings: the system file has a master password, so
+// the selection put in place of menu 1's selection 1 (record at 3439; its
+// file_name at byte 3439 + 647 + 13 = 4099, command_line at 3439 + 2372 +
+// 51 = 5862, prompt_command_line at 3439 + 3272 + 1 = 6712) is looked at;
+// the header's editor_name is byte 69, its master_password byte 55.
+constexpr char kWayOut[] = "; in a menu with a master password, that is a way out of the menu\n";
+
+std::string with_selection(const dormek_test::SystemSelection& selection, const char* editor) {
+    std::string b = dormek_test::system_menu_file();
+    change_record(b, 1, [&](MenuRecord& r) { put_selection(r, 1, selection); });
+    if (editor != nullptr) b.replace(69, std::strlen(editor) + 1, std::string(editor) + '\0');
+    return b;
+}
+
+TEST(Check, ASelectionThatHandsOutAShellIsWarnedOfWhenTheMenuHasAMasterPassword) {
+    struct Case {
+        const char* file_name;
+        const char* command_line;
+        std::string warnings;  // what check says before its last line
+        std::int16_t kind = Direct;
+        bool prompt = false;
+        const char* editor = nullptr;  // the F9 editor, when not the file's EDIT
+    };
+    const std::string file_name = "DAT: menu 1, selection 1, file_name (byte 4099): warning: ";
+    const std::string command_line = "DAT: menu 1, selection 1, command_line (byte 5862): warning: ";
+    const Case cases[] = {
+        // Each kind of program, by its DOS name, with and without an
+        // extension, in either case, and with a version.
+        {"BASH", "", file_name + "BASH is a shell, which runs any program" + kWayOut},
+        {"sh", "-c id", file_name + "sh is a shell, which runs any program" + kWayOut, Batch},
+        {"PYTHON3", "", file_name + "PYTHON3 is an interpreter, which can run any program" + kWayOut},
+        {"Perl5.36", "report.pl", file_name + "Perl5.36 is an interpreter, which can run any program" + kWayOut},
+        {"AWK", "-f sums.awk", file_name + "AWK is an interpreter, which can run any program" + kWayOut, Batch},
+        {"VI", "notes.txt", file_name + "VI is an editor that can start a shell" + kWayOut},
+        {"vim.exe", "", file_name + "vim.exe is an editor that can start a shell" + kWayOut},
+        {"NANO.BAT", "", file_name + "NANO.BAT is an editor that can start a shell" + kWayOut},
+        {"LESS", "README", file_name + "LESS is a pager that can start a shell" + kWayOut},
+        {"Man", "ls", file_name + "Man is a pager that can start a shell" + kWayOut},
+        {"COMMAND.COM", "",
+         file_name + "COMMAND.COM is the command processor, whose prompt runs any program" + kWayOut},
+        // The command processor's internal COMMAND starts another.
+        {"COMMAND", "/C DIR", file_name + "COMMAND is the command processor, whose prompt runs any program" + kWayOut},
+        {"TMUX", "", file_name + "TMUX is a program that can start a shell" + kWayOut},
+        // A launcher: every word of its command line may be the program
+        // it runs, an option's value (root) included.
+        {"ENV", "vi notes.txt", command_line + "ENV runs vi, an editor that can start a shell" + kWayOut},
+        {"ENV", "TERM=vt100 /bin/sh", command_line + "ENV runs /bin/sh, a shell, which runs any program" + kWayOut},
+        {"SUDO.EXE", "-u root python3.11 -q",
+         command_line + "SUDO.EXE runs python3.11, an interpreter, which can run any program" + kWayOut},
+        {"SUDO", "-s", command_line + "SUDO starts a shell with -s" + kWayOut},
+        {"ENV", "sudo -i", command_line + "ENV runs sudo, which starts a shell with -i" + kWayOut},
+        {"NICE", "-n 5 env LESS", command_line + "NICE runs LESS, a pager that can start a shell" + kWayOut, Batch},
+        {"TIMEOUT", "60 \"mc\"", command_line + "TIMEOUT runs mc, a program that can start a shell" + kWayOut},
+        {"SCRIPT", "", command_line + "SCRIPT starts a shell, since no command is given to it with -c" + kWayOut},
+        {"SCRIPT", "-q -c 'vi x'", command_line + "SCRIPT runs vi, an editor that can start a shell" + kWayOut},
+        // The command line of a launcher typed at the run names any program.
+        {"ENV", "wp", "DAT: menu 1, selection 1, prompt_command_line (byte 6712): warning: ENV runs the program its "
+                      "command line names, and that command line is typed at a prompt: any program can be named "
+                      "there, a shell too" + std::string(kWayOut), Direct, true},
+        // A program after a | runs whatever runs before it; a start time
+        // after the tilde is no part of the command.
+        {"WP.EXE", "report.txt | less ~23:30",
+         command_line + "the command line pipes into less, which is a pager that can start a shell" + kWayOut},
+        {"VI", "x | env ed",
+         file_name + "VI is an editor that can start a shell" + kWayOut + command_line +
+             "the command line pipes into env, which runs ed, an editor that can start a shell" + kWayOut},
+        // The F9 editor of the selection editor.
+        {"WP.EXE", "", std::string("DAT: settings, editor_name (byte 69): warning: F9 in the selection editor starts "
+                                   "VIM, which is an editor that can start a shell") + kWayOut,
+         Direct, false, "VIM -n"},
+        {"WP.EXE", "", std::string("DAT: settings, editor_name (byte 69): warning: F9 in the selection editor starts "
+                                   "SUDO, which runs nano, an editor that can start a shell") + kWayOut,
+         Direct, false, "SUDO nano"},
+        // Harmless: DOS's editors (EDLIN is the first start's F9 editor),
+        // names that only begin like one of the table's (VIEWER, SHOW, EX1
+        // is no version of ex), the arguments of a program that runs no
+        // other (WP's "less"), a launcher that runs a harmless program or is
+        // given a command, a start time that looks like a program.
+        {"EDIT.COM", "letter.txt", ""},
+        {"EDLIN", "", "", Direct, false, "EDLIN"},
+        {"WP.EXE", "less vi sh", ""},
+        {"LS", "-l", ""},
+        {"TRUE", "", ""},
+        {"TOUCH", "stamp", "", Batch},
+        {"VIEWER", "", ""},
+        {"SHOW.EXE", "", ""},
+        {"EX1.BAT", "", "", Batch},
+        {"ENV", "thunderbird --safe-mode", ""},
+        {"SCRIPT", "-c wp", ""},
+        {"SUDO", "-u ann wp", ""},
+        {"WP.EXE", "\"a|vi\"", ""},
+        {"WP.EXE", "x ~vi", ""},
+        // Only Direct and Batch selections run their program.
+        {"VI", "", "", Locked},
+        {"VI", "", "", Information},
+        {"WP.EXE", "", "", Direct, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.file_name) + " " + k.command_line +
+                     (k.editor != nullptr ? std::string(", F9 ") + k.editor : ""));
+        std::string bytes = with_selection({"Way out?", k.kind, k.file_name, "C:\\BIN", "", k.command_line, "",
+                                            k.prompt, false},
+                                           k.editor);
+        const auto warnings = static_cast<std::size_t>(std::count(k.warnings.begin(), k.warnings.end(), '\n'));
+        std::string last = "DAT: no problems found in its 4 menus";
+        if (warnings > 0)
+            last += "; " + std::to_string(warnings) + (warnings == 1 ? " warning above" : " warnings above");
+        const CheckRun run = check(bytes);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, k.warnings + last + "\n");
+        EXPECT_EQ(run.err, "");
+        // The same file without a master password is open on purpose.
+        bytes[55] = '\0';
+        const CheckRun open = check(bytes);
+        EXPECT_EQ(open.status, 0);
+        EXPECT_EQ(open.out, "DAT: no problems found in its 4 menus\n");
+    }
+}
+
+TEST(Check, WarningsAloneLeaveTheFileCleanAndAProblemStillFailsIt) {
+    // Two warnings: the F9 editor and menu 1's selection 1.
+    std::string warned = with_selection({"Shell", Batch, "ZSH"}, "EMACS");
+    const std::string editor_warning = "DAT: settings, editor_name (byte 69): warning: F9 in the selection editor "
+                                       "starts EMACS, which is an editor that can start a shell" +
+                                       std::string(kWayOut);
+    const std::string shell_warning = "DAT: menu 1, selection 1, file_name (byte 4099): warning: ZSH is a shell, "
+                                      "which runs any program" +
+                                      std::string(kWayOut);
+    CheckRun run = check(warned);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, editor_warning + shell_warning + "DAT: no problems found in its 4 menus; 2 warnings above\n");
+
+    // A problem beside them: listed in the order of their bytes, and no
+    // line saying the file is clean.
+    warned[64] = 120;  // blank_minutes
+    run = check(warned);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              "DAT: settings, blank_minutes (byte 64): blank_minutes is 120; it is 0 to 99\n" + editor_warning +
+                  shell_warning);
 }
 
 TEST(Check, AMissingFileIsSaidOnTheErrorStream) {

@@ -101,6 +101,8 @@ TEST(ProgramOptions, HelpAndVersionStartNothing) {
         {DKV_PATH, {"-V", "3"}, 0, {version_line("dkv")}, ""},
         {DKV_PATH, {"-x"}, 2, {}, "dkv: there is no option -x"},
         {DKV_PATH, {"--frob", "3"}, 2, {}, "dkv: there is no option --frob"},
+        // A login shell's forced command (ssh host command, su -c): runs nothing.
+        {DKV_PATH, {"-c", "touch F"}, 2, {}, "dkv: -c: dkv runs only what its menus offer"},
         {DORMEK_OVL_PATH, {"--help"}, 0, kMenuProgramUsage, ""},
         {DORMEK_OVL_PATH, {"--version"}, 0, {version_line("dormek.ovl")}, ""},
         // 0 to 254 would tell the launcher a Direct selection was handed over.
