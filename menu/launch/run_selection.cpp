@@ -28,6 +28,7 @@
 #include "menu/data/text_fields.h"
 #include "menu/launch/drive_checks.h"
 #include "menu/launch/timed_execution.h"
+#include "menu/screen/field_editor.h"
 #include "menu/screen/form.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/message_boxes.h"
@@ -67,6 +68,11 @@ void set_command_line(int index, const char* text) { set_field(current_menu.comm
 constexpr int kPromptRow = 9, kLabelColumn = 7;
 
 int ask_in_window(const char* title, const char* label, char* buffer, int width) {
+    // In a menu with a master password an answer is data for the
+    // selection's program: a pipe or a redirection would hand the command
+    // processor any program along PATH. ; $ ` and & reach the program as
+    // typed, as they always do.
+    const RefusedCharacters refused(menu_header.master_password[0] != '\0' ? "|<>" : nullptr);
     Window window(8, 5, 10, 75, title);
     put_label(kPromptRow, kLabelColumn, label);
     const FieldSpec field{.row = kPromptRow, .column = kLabelColumn + static_cast<int>(std::strlen(label)),

@@ -23,6 +23,10 @@ FieldEditObserver field_edit_observer = nullptr;
 
 namespace {
 
+// The characters of the innermost RefusedCharacters scope; null: none.
+const char* g_refused = nullptr;
+
+
 // Field-key values of the keys the editor acts on (extended keys negated).
 constexpr int kBackspaceKey = key::kBackspace;
 constexpr int kTabKey = key::kTab;
@@ -170,6 +174,10 @@ bool mask_accepts(char letter, int c) {
 // would be offered again at once, for ever) and does not count as a change.
 // Returns true when the edit ends (auto exit).
 bool type_character(FieldEdit& e, int c, bool literal, char* buffer, int& result) {
+    if (!literal && g_refused != nullptr && c > 0 && c < 256 && std::strchr(g_refused, c) != nullptr) {
+        error_beep();
+        return false;
+    }
     if (!literal) {
         if (e.kind == kNumericField && e.n <= 1 && !(is_digit(c) || c == '-')) return false;
         if (masked(e) && !mask_accepts(mask_letter(e, e.pos), c)) return false;
@@ -436,3 +444,7 @@ int edit_number(int width, std::int16_t& value, bool start_empty, bool auto_exit
     value = leading_number(text);
     return key;
 }
+
+RefusedCharacters::RefusedCharacters(const char* characters) : before_(g_refused) { g_refused = characters; }
+
+RefusedCharacters::~RefusedCharacters() { g_refused = before_; }

@@ -54,6 +54,22 @@ extern FieldEditObserver field_edit_observer;
 int edit_field(int len, char* buffer, bool start_empty, bool auto_exit, bool upper_case, int kind,
                const char* mask);
 
+// Characters that no key types into a field while this lives: typed (or
+// pasted) they are refused with the error beep, as a character the field
+// cannot use is. The parameter prompts of a menu with a master password
+// refuse | < and >, which would reach the command processor as a pipe or a
+// redirection. Scopes nest; null refuses nothing.
+class RefusedCharacters {
+public:
+    explicit RefusedCharacters(const char* characters);
+    ~RefusedCharacters();
+    RefusedCharacters(const RefusedCharacters&) = delete;
+    RefusedCharacters& operator=(const RefusedCharacters&) = delete;
+
+private:
+    const char* before_;
+};
+
 // Edits a signed 16-bit number in a numeric field of width cells at the
 // cursor. Returns the ending key, or -1 (value untouched) when the work
 // buffers cannot be had.

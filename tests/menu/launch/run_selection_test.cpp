@@ -10,6 +10,7 @@
 // Each test runs in a temporary directory of its own, which is the DOS
 // current directory; the virtual clock stands at 10:30:00.
 #include "menu/launch/run_selection.h"
+#include "menu/data/text_fields.h"
 #include "menu/runtime/program_state.h"
 
 #include <gtest/gtest.h>
@@ -272,6 +273,39 @@ TEST_F(RunSelection, TheCommandLineWindowReplacesTheLineOnEnterAndKeepsItOnEscap
     EXPECT_EQ(o.value, 0);
     EXPECT_STREQ(current_menu.command_line[0], "old^T");
     EXPECT_TRUE(block_untouched());
+}
+
+// A menu with a master password: an answer typed at a prompt is data for
+// the program, so | < and > are refused (each with the error beep) at both
+// kinds of prompt; ; $ & still reach the program as typed. Without a master
+// password the answer is as typed, pipe and all.
+TEST_F(RunSelection, AnAnswerInAMenuWithAMasterPasswordCarriesNoPipeOrRedirection) {
+    struct Case {
+        const char* master;
+        const char* typed;
+        const char* composed;
+    } cases[] = {
+        {"SECRET", "x | touch F", "WP.EXE x  touch F"},
+        {"SECRET", "a<b>c;$d&e", "WP.EXE abc;$d&e"},
+        {"", "x | touch F", "WP.EXE x | touch F"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.master) + " / " + c.typed);
+        boot();
+        set_field(menu_header.master_password, c.master);
+        use_selection({.file_name = "WP.EXE", .command_line = "", .prompt = true});
+        script().clear_tones();
+        script().type(c.typed).key(keys::kEnter);
+        EXPECT_EQ(run().kind, Outcome::Exited);
+        EXPECT_EQ(block_command(), c.composed);
+        EXPECT_EQ(script().tones().empty(), c.master[0] == '\0') << "a refused character beeps";
+    }
+    // The prompts of the markers the same.
+    boot();
+    set_field(menu_header.master_password, "SECRET");
+    script().type("x>y|z").key(keys::kEnter);
+    char text[51] = "File: @";
+    EXPECT_EQ(std::string(ask_parameters(text)), "xyz ");
 }
 
 // ------------------------------------------------------------ Direct
