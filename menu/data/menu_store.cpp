@@ -75,6 +75,19 @@ pc::LockResult open_for_reading(pc::LockedFile& file, const std::string& host_pa
     return file.open_unlocked(host_path);
 }
 
+// What a commit of the PC layer's did, as the store says it.
+StoreOutcome outcome_of(int result, const pc::CommitOutcome& commit) {
+    StoreOutcome out;
+    out.in_place = commit.in_place;
+    out.identity = commit.identity;
+    if (result != 0) {
+        out.status = StoreStatus::WriteFailed;
+        out.step = commit.failed;
+        out.error = commit.error;
+    }
+    return out;
+}
+
 StoreOutcome commit_bytes(pc::LockedFile& file, const std::string& now, const std::string& next,
                           const std::vector<pc::ByteRange>& changed, ReplacementSteps& steps) {
     StoreOutcome out;
@@ -84,14 +97,7 @@ StoreOutcome commit_bytes(pc::LockedFile& file, const std::string& now, const st
     }
     pc::CommitOutcome commit;
     const int result = pc::commit_locked_file(file, next, changed, steps, commit);
-    out.in_place = commit.in_place;
-    out.identity = commit.identity;
-    if (result != 0) {
-        out.status = StoreStatus::WriteFailed;
-        out.step = commit.failed;
-        out.error = commit.error;
-    }
-    return out;
+    return outcome_of(result, commit);
 }
 
 void put_at(std::string& bytes, std::size_t offset, const void* data, std::size_t size) {
@@ -281,25 +287,11 @@ StoreOutcome replace_menu_file_with(const std::string& host_path, const ContentW
     } else {
         return lock_failure(locked, file.error());
     }
-    out.in_place = commit.in_place;
-    out.identity = commit.identity;
-    if (result != 0) {
-        out.status = StoreStatus::WriteFailed;
-        out.step = commit.failed;
-        out.error = commit.error;
-    }
-    return out;
+    return outcome_of(result, commit);
 }
 
 StoreOutcome create_menu_file_whole(const std::string& host_path, std::string_view bytes, ReplacementSteps& steps) {
-    StoreOutcome out;
     pc::CommitOutcome commit;
-    if (pc::create_file_whole(host_path, bytes, steps, commit) != 0) {
-        out.status = StoreStatus::WriteFailed;
-        out.step = commit.failed;
-        out.error = commit.error;
-        return out;
-    }
-    out.identity = commit.identity;
-    return out;
+    const int result = pc::create_file_whole(host_path, bytes, steps, commit);
+    return outcome_of(result, commit);
 }
