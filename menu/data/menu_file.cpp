@@ -250,7 +250,7 @@ int read_menu(std::int16_t n, bool* repaint) {
             changed = load_colour_slots(current_menu);
         } else {
             if (!note_base(n)) return -1;
-            p.read[n] = true;
+            p.read.insert(n);
             const auto& base = p.bases[n];
             if (!base.has_value()) {
                 error_box(kReadErrorText, true);

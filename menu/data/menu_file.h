@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "menu/data/menu_file_format.h"
@@ -53,7 +54,7 @@ struct PendingChange {
     // screen showed); it counts only when the change writes that menu or
     // reads it (read_menu during the change: a zap reads every menu).
     std::map<std::int16_t, std::optional<MenuRecord>> bases;
-    std::map<std::int16_t, bool> read;  // the records read_menu read during the change
+    std::set<std::int16_t> read;  // the records read_menu read during the change
 };
 
 // What menu file access remembers between calls besides the path.

@@ -159,11 +159,6 @@ StoreOutcome read_header_and_record(const std::string& host_path, std::int64_t n
     return outcome;
 }
 
-bool MenuFileChange::writes_anything() const {
-    if (header.has_value()) return true;
-    return std::any_of(records.begin(), records.end(), [](const RecordChange& r) { return r.result.has_value(); });
-}
-
 bool merge_header(const MenuFileHeader& base, const MenuFileHeader& ours, const MenuFileHeader& now,
                   MenuFileHeader& merged) {
     const auto* b = reinterpret_cast<const unsigned char*>(&base);

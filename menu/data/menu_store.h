@@ -94,8 +94,6 @@ struct MenuFileChange {
     std::optional<MenuFileHeader> header_base;
     std::optional<MenuFileHeader> header;
     std::vector<RecordChange> records;
-
-    bool writes_anything() const;
 };
 
 // Commits `change` to the file at `host_path`: lock, read, check, merge,
