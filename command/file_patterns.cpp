@@ -1,4 +1,5 @@
-// Wildcard names against the DOS view of a directory; see file_patterns.h.
+// Wildcard names and directory listings over the DOS view; see
+// file_patterns.h.
 //
 // The host's names are long, so a pattern is matched against the whole name
 // rather than DOS's padded eight-and-three fields: `*` stands for any run of
@@ -10,9 +11,12 @@
 #include "command/file_patterns.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "pc/dos_filesystem.h"
 
@@ -44,6 +48,44 @@ bool glob_match(std::string_view pattern, std::string_view name) {
     return p == pattern.size();
 }
 
+// The host names DOS can spell: '\\' would split the name in two.
+bool listable(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('\\') == std::string_view::npos;
+}
+
+struct Ordered {
+    DirectoryEntry entry;
+    std::int64_t born_sec = 0;
+    std::int64_t born_nsec = 0;
+    std::uint64_t inode = 0;
+};
+
+// Birth time where the file system keeps one; 0 where it does not, which
+// leaves the inode number (allocated in creation order on the usual file
+// systems) to order the entries.
+Ordered describe(int directory_fd, const std::string& name) {
+    Ordered o;
+    o.entry.host_name = name;
+    o.entry.name = dos_name(name);
+    o.entry.hidden = name.front() == '.';
+    struct statx sx {};
+    if (::statx(directory_fd, name.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return o;
+    o.entry.directory = S_ISDIR(sx.stx_mode);
+    o.entry.size = o.entry.directory ? 0 : sx.stx_size;
+    o.entry.modified = static_cast<std::time_t>(sx.stx_mtime.tv_sec);
+    o.entry.read_only = ::faccessat(directory_fd, name.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+    if ((sx.stx_mask & STATX_BTIME) != 0) {
+        o.born_sec = sx.stx_btime.tv_sec;
+        o.born_nsec = sx.stx_btime.tv_nsec;
+    }
+    o.inode = sx.stx_ino;
+    return o;
+}
+
+}  // namespace
+
+bool has_wildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
+
 bool name_matches(std::string_view pattern, std::string_view name) {
     const bool has_extension = name.find('.') != std::string_view::npos;
     if (pattern.ends_with(".*") && !has_extension) return glob_match(pattern.substr(0, pattern.size() - 2), name);
@@ -51,36 +93,59 @@ bool name_matches(std::string_view pattern, std::string_view name) {
     return glob_match(pattern, name);
 }
 
-// What DOS would list: files, not directories. A host name starting with
-// "." is hidden, as DOS's find skips hidden files; one holding a backslash
-// cannot be named from DOS at all.
-bool listed(const std::string& directory, const std::string& name) {
-    if (name.empty() || name.front() == '.' || name.find('\\') != std::string::npos) return false;
-    struct stat st {};
-    return ::stat((directory + "/" + name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+std::string dos_name(std::string_view host_name) {
+    std::string name(host_name);
+    for (char& c : name) c = ascii_upper(c);
+    return name;
 }
 
-}  // namespace
-
-bool has_wildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
-
-std::vector<std::string> matching_files(std::string_view pattern) {
+std::string_view pattern_directory(std::string_view pattern) {
     const std::size_t cut = pattern.find_last_of("\\/:");
-    const std::string_view directory = cut == std::string_view::npos ? std::string_view() : pattern.substr(0, cut + 1);
+    return cut == std::string_view::npos ? std::string_view() : pattern.substr(0, cut + 1);
+}
+
+DirectoryListing list_directory(std::string_view pattern) {
+    DirectoryListing listing;
+    const std::string_view directory = pattern_directory(pattern);
     const std::string_view name_pattern = pattern.substr(directory.size());
-    std::vector<std::string> found;
-    if (name_pattern.empty() || has_wildcards(directory)) return found;
+    if (name_pattern.empty() || has_wildcards(directory)) return listing;
     const pc::ResolvedPath dir = pc::resolve_dos_path(std::string(directory) + ".");
-    if (dir.status != pc::PathStatus::Ok || !dir.found) return found;
-    DIR* d = ::opendir(dir.host.c_str());
-    if (d == nullptr) return found;
+    listing.status = dir.status;
+    if (dir.status != pc::PathStatus::Ok) return listing;
+    listing.status = pc::PathStatus::BadPath;
+    if (!dir.found) return listing;
+    const int fd = ::open(dir.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return listing;
+    DIR* d = ::fdopendir(fd);
+    if (d == nullptr) {
+        ::close(fd);
+        return listing;
+    }
+    std::vector<Ordered> found;
     while (const dirent* e = ::readdir(d)) {
         const std::string name = e->d_name;
-        if (name_matches(name_pattern, name) && listed(dir.host, name)) found.push_back(name);
+        if (listable(name) && name_matches(name_pattern, name)) found.push_back(describe(fd, name));
     }
     ::closedir(d);
-    std::sort(found.begin(), found.end());
-    for (std::string& name : found) name.insert(0, directory);
+    std::sort(found.begin(), found.end(), [](const Ordered& a, const Ordered& b) {
+        if (a.born_sec != b.born_sec) return a.born_sec < b.born_sec;
+        if (a.born_nsec != b.born_nsec) return a.born_nsec < b.born_nsec;
+        if (a.inode != b.inode) return a.inode < b.inode;
+        return a.entry.host_name < b.entry.host_name;
+    });
+    listing.status = pc::PathStatus::Ok;
+    listing.dos_directory = dir.dos;
+    listing.host_directory = dir.host;
+    listing.entries.reserve(found.size());
+    for (Ordered& o : found) listing.entries.push_back(std::move(o.entry));
+    return listing;
+}
+
+std::vector<std::string> matching_files(std::string_view pattern) {
+    std::vector<std::string> found;
+    const std::string_view directory = pattern_directory(pattern);
+    for (const DirectoryEntry& e : list_directory(pattern).entries)
+        if (!e.directory && !e.hidden) found.push_back(std::string(directory) + e.name);
     return found;
 }
 

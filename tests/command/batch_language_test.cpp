@@ -211,13 +211,13 @@ TEST(BatchLanguage, ForRunsItsCommandForEveryWordAndFile) {
         {".hidden.txt", ""},   {"sub/inner", ""},    {"sub/x.y", ""},   {"sub/deeper/z.txt", ""},
     };
     run_scripts({
-        {"words split at DOS's separators, wildcards sorted, hidden names and directories left out, nothing for no "
-         "match",
+        {"words split at DOS's separators, wildcards in the order the files were made and in capitals as DIR "
+         "shows them, hidden names and directories left out, nothing for no match",
          files,
          "sets",
          "[one]\n[two]\n[three]\n[four]\n[\"five six\"]\n"
-         "file B.TXT\nfile a.txt\n"
-         "in sub sub\\inner\nin sub sub\\x.y\n"
+         "file A.TXT\nfile B.TXT\n"
+         "in sub sub\\INNER\nin sub sub\\X.Y\n"
          "%f x\n",
          ""},
         {"a GOTO ends the set",
