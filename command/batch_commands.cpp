@@ -1,7 +1,8 @@
 // IF, GOTO, SHIFT and FOR; see batch_commands.h. Each handler gets the text
 // after its name as typed (for FOR, with its redirections still in it) and
 // returns the command's status. The words they read are split as DOS splits
-// them: at blanks, with double quotes grouping (pc/dos_exec.h's rule).
+// them: at blanks, with double quotes grouping a file name (pc/dos_exec.h's
+// rule) and characters elsewhere, as in DOS.
 #include "command/batch_commands.h"
 
 #include <sys/stat.h>
@@ -38,14 +39,20 @@ bool starts_with_keyword(std::string_view text, std::string_view keyword, std::s
     return followers.find(text[keyword.size()]) != std::string_view::npos;
 }
 
+// Whether double quotes group a word: for a file name, which may hold
+// blanks on the host; not in a comparison or a set, where DOS has them as
+// characters like any other.
+enum class Quotes : bool { Characters, Group };
+
 // The word at the start of the text (after blanks), up to a blank or one
-// of the stop characters outside double quotes; the text moves past it.
-std::string_view take_word(std::string_view& text, std::string_view stops = "") {
+// of the stop characters (outside double quotes when they group); the text
+// moves past it.
+std::string_view take_word(std::string_view& text, std::string_view stops = "", Quotes quotes = Quotes::Group) {
     text = trim_left(text);
     bool quoted = false;
     std::size_t i = 0;
     for (; i < text.size(); ++i) {
-        if (text[i] == '"') quoted = !quoted;
+        if (text[i] == '"' && quotes == Quotes::Group) quoted = !quoted;
         if (!quoted && (is_blank(text[i]) || stops.find(text[i]) != std::string_view::npos)) break;
     }
     const std::string_view word = text.substr(0, i);
@@ -98,15 +105,16 @@ std::optional<bool> exist_test(const Processor&, std::string_view& text) {
 }
 
 // string1==string2, compared as typed after the line's % expansion: case
-// counts and quotes are part of the strings, so IF "%1"=="" holds exactly
-// when there is no first parameter, and IF %1==x without one is a syntax
-// error, as DOS has it. Blanks may stand around the ==.
+// counts and quotes are characters of the strings, so IF "%1"=="" holds
+// exactly when there is no first parameter (and is false, not a syntax
+// error, for a parameter that holds a quote), and IF %1==x without one is a
+// syntax error, as DOS has it. Blanks may stand around the ==.
 std::optional<bool> comparison_test(const Processor&, std::string_view& text) {
-    const std::string_view left = take_word(text, "=");
+    const std::string_view left = take_word(text, "=", Quotes::Characters);
     text = trim_left(text);
     if (left.empty() || !text.starts_with("==")) return std::nullopt;
     text.remove_prefix(2);
-    const std::string_view right = take_word(text);
+    const std::string_view right = take_word(text, "", Quotes::Characters);
     return left == right;
 }
 
@@ -123,11 +131,12 @@ static_assert(kIfTests.size() == 2, "ERRORLEVEL and EXIST; anything else is a co
 // ---- FOR -----------------------------------------------------------------------
 
 // The set's words: DOS separates them at blanks, commas, semicolons and
-// equals signs; double quotes group, as everywhere here.
+// equals signs; double quotes are characters, as in a batch file's
+// parameters.
 std::vector<std::string> set_words(std::string_view set) {
     std::vector<std::string> words;
     while (true) {
-        std::string_view word = take_word(set, ",;=");
+        std::string_view word = take_word(set, ",;=", Quotes::Characters);
         if (!word.empty()) {
             words.emplace_back(word);
         } else if (set.empty()) {
@@ -139,17 +148,16 @@ std::vector<std::string> set_words(std::string_view set) {
 }
 
 // A word with wildcards stands for the files it matches (none: the word is
-// dropped, and the command does not run for it); any other word is itself,
-// quotes and all, whether or not such a file exists.
+// dropped, and the command does not run for it); any other word is itself
+// whether or not such a file exists.
 std::vector<std::string> set_items(std::string_view set) {
     std::vector<std::string> items;
     for (const std::string& word : set_words(set)) {
-        const std::string name = pc::unquoted(word);
-        if (!has_wildcards(name)) {
+        if (!has_wildcards(word)) {
             items.push_back(word);
             continue;
         }
-        for (std::string& match : matching_files(name)) items.push_back(std::move(match));
+        for (std::string& match : matching_files(word)) items.push_back(std::move(match));
     }
     return items;
 }
@@ -300,7 +308,7 @@ int run_for(Processor& p, std::string_view rest, LineOrigin origin) {
             p.status = kStatusFailed;
             continue;
         }
-        if (echo_flag(p, origin) && shows_in_echo(command)) write_output(current_prompt() + command + "\n");
+        if (echo_flag(p, origin) && shows_in_echo(command)) write_output(echoed_line(command));
         run_line(p, command, origin);
         if (p.exit_requested || p.batch_transfers != transfers) break;
     }

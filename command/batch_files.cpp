@@ -130,16 +130,18 @@ std::string variable(const std::string& name) {
 }
 
 // %0-%9 are the batch file's parameters (missing ones are empty), %% is one
-// percent sign, %NAME% the variable (empty when not set). A percent sign that
-// no second one follows is kept as it is: a logged command such as
-// "copy 50%" on the last line should reach the launcher intact. Returns
-// false when the result would be longer than kMaxLineLength.
+// percent sign, %NAME% the variable (empty when not set). A percent sign
+// that opens none of these (the last one of a line, or one that no second
+// one follows) is dropped, as DOS drops it: "50%" is "50". Returns false
+// when the result would be longer than kMaxLineLength.
 bool expand_batch_line(std::string_view text, const BatchFile& b, std::string& out) {
     out.clear();
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c != '%' || i + 1 == text.size()) {
+        if (c != '%') {
             out += c;
+        } else if (i + 1 == text.size()) {
+            // dropped
         } else if (text[i + 1] == '%') {
             out += '%';
             ++i;
@@ -149,9 +151,7 @@ bool expand_batch_line(std::string_view text, const BatchFile& b, std::string& o
             ++i;
         } else {
             const std::size_t close = text.find('%', i + 1);
-            if (close == std::string_view::npos) {
-                out += c;
-            } else {
+            if (close != std::string_view::npos) {
                 out += variable(std::string(text.substr(i + 1, close - i - 1)));
                 i = close;
             }
@@ -169,6 +169,9 @@ void push_batch(Processor& p, BatchFile file, bool keep_echo = false) {
 }
 
 }  // namespace
+
+// DOS shows an echoed line as it shows a prompt: after a blank line.
+std::string echoed_line(std::string_view line) { return "\n" + current_prompt() + std::string(line) + "\n"; }
 
 bool shows_in_echo(std::string_view line) {
     const std::size_t first = line.find_first_not_of(" \t");
@@ -262,7 +265,7 @@ void run_batch_files(Processor& p, std::size_t floor) {
             write_error("Line too long\n");
             continue;
         }
-        if (echo && shows_in_echo(expanded)) write_output(current_prompt() + expanded + "\n");
+        if (echo && shows_in_echo(expanded)) write_output(echoed_line(expanded));
         const BatchFile* outer_ending = p.ending_batch;
         if (ended) p.ending_batch = &*ended;
         run_line(p, expanded, origin);

@@ -3,6 +3,8 @@
 // pc/dos_exec.cpp's command_tail_words, which knows the same quotes.
 #include "command/command_line.h"
 
+#include <algorithm>
+
 #include "pc/dos_exec.h"
 
 namespace command {
@@ -83,6 +85,19 @@ ParsedLine parse_command_line(std::string_view line) {
     }
     if (!end_stage()) return fail();
     return parsed;
+}
+
+std::vector<std::string> batch_parameters(std::string_view tail) {
+    constexpr std::string_view kDelimiters = " \t,;=";
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (true) {
+        i = tail.find_first_not_of(kDelimiters, i);
+        if (i == std::string_view::npos) return words;
+        const std::size_t end = std::min(tail.find_first_of(kDelimiters, i), tail.size());
+        words.emplace_back(tail.substr(i, end - i));
+        i = end;
+    }
 }
 
 }  // namespace command

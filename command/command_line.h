@@ -35,4 +35,11 @@ struct ParsedLine {
 // no stages.
 ParsedLine parse_command_line(std::string_view line);
 
+// A batch file's parameters (%1, %2, ...) from the text after its name, as
+// DOS splits them: at blanks, tabs, commas, semicolons and equals signs.
+// Double quotes are characters like any other ("x y" gives "x and y"), so
+// that IF "%1"=="" reads the same whatever was typed; the grouping by quotes
+// is kept for what it was made for, the arguments of a host program.
+std::vector<std::string> batch_parameters(std::string_view tail);
+
 }  // namespace command

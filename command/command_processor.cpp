@@ -205,7 +205,7 @@ int run_command(Processor& p, std::string_view text, LineOrigin origin, bool red
     }
     if (found->batch) {
         BatchFile file{.dos_path = found->dos_path, .parameters = {std::string(word)}, .offset = 0};
-        for (std::string& w : pc::command_tail_words(rest)) file.parameters.push_back(std::move(w));
+        for (std::string& w : batch_parameters(rest)) file.parameters.push_back(std::move(w));
         return p.status = start_batch_file(p, std::move(file), how, origin, redirected);
     }
     if (replace != nullptr) return p.status = replace_with_host_program(*found, name, rest, replace);

@@ -139,6 +139,8 @@ std::optional<std::uint64_t> find_label(const BatchFile& file, std::string_view 
 // Whether a line, as the batch loop echoes it, shows: not blank, not
 // hidden by a leading @, not a label.
 bool shows_in_echo(std::string_view line);
+// How an echoed batch line shows: a blank line, the prompt, the line.
+std::string echoed_line(std::string_view line);
 
 // COMMAND: a secondary processor runs the line (or, without one, the
 // interactive prompt until EXIT) with its own copy of the environment, which

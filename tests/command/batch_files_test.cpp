@@ -45,13 +45,23 @@ TEST_F(Batches, ChainingFromTheLastLineGoesOnInTheCallersBatch) {
 
 TEST_F(Batches, ParametersAndVariablesAreExpanded) {
     ScopedEnv clean{"GREETING", std::nullopt};
-    batch("work/params.bat", "@argdump %0 %1 %2 %3 %% 50%\r\n");
+    batch("work/params.bat", "@ECHO %0/%1/%2/%3/%4/%5/%6/%7/%8 %% 50%\r\n@ECHO %no end\r\n");
     batch("work/vars.bat", "@SET greeting=hello there\r\n@argdump %GREETING% %greeting% [%UNSET%] \"%GREETING%\"\r\n");
-    run("CALL params.BAT x \"y z\"");
+    struct Case {
+        const char* line;
+        const char* shown;
+    };
+    // Parameters split at blanks, tabs, commas, semicolons and equals signs;
+    // quotes are characters of the parameter. A lone % is dropped.
+    for (const Case& c : {
+             Case{"CALL params.BAT x \"y z\" a,b;c=d", "params.BAT/x/\"y/z\"/a/b/c/d/ % 50\nno end\n"},
+             Case{"params ,;=\tone==two", "params/one/two////// % 50\nno end\n"},
+             Case{"params \"\"", "params/\"\"/////// % 50\nno end\n"},
+         })
+        EXPECT_EQ(run(c.line).out, c.shown) << c.line;
     run("vars");
-    EXPECT_EQ(args(),
-              "[params.BAT]\n[x]\n[y z]\n[%]\n[50%]\n"
-              "[hello]\n[there]\n[hello]\n[there]\n[[]]\n[hello there]\n");
+    // What a host program receives is its own command line, quotes grouping.
+    EXPECT_EQ(args(), "[hello]\n[there]\n[hello]\n[there]\n[[]]\n[hello there]\n");
 }
 
 TEST_F(Batches, CtrlZEndsTheFile) {
@@ -81,11 +91,12 @@ TEST_F(Batches, TheLastLineEndsTheFileBeforeItRuns) {
 TEST_F(Batches, LinesAreEchoedWithThePromptUntilEchoOff) {
     batch("work/echo.bat", "ECHO first\r\n@ECHO hidden\r\n:label\r\nECHO OFF\r\nECHO last\r\n");
     const Output o = run("echo.bat");
-    EXPECT_EQ(o.out, "D:\\work>ECHO first\nfirst\nhidden\nD:\\work>ECHO OFF\nlast\n");
+    // Each echoed line comes after a blank line, as DOS shows its prompt.
+    EXPECT_EQ(o.out, "\nD:\\work>ECHO first\nfirst\nhidden\n\nD:\\work>ECHO OFF\nlast\n");
     // A new batch file starts with echo on again; the prompt's echo was never off.
     EXPECT_TRUE(processor.echo);
     batch("work/again.bat", "log x\r\n");
-    EXPECT_EQ(run("again").out, "D:\\work>log x\n");
+    EXPECT_EQ(run("again").out, "\nD:\\work>log x\n");
 }
 
 TEST_F(Batches, BatchOutputCanBeRedirectedWhole) {

@@ -126,6 +126,12 @@ TEST(BatchLanguage, IfTestsErrorlevelStringsAndFiles) {
          "argument A\nsecond is B\nblanks around ==\n",
          "Syntax error\n",
          1},
+        {"a parameter holding a quote: the comparisons are false, never a syntax error",
+         {{"strings.bat", strings}},
+         "strings \"x y\"",
+         "argument \"x\n",
+         "Syntax error\n",
+         1},
         {"EXIST: files in any case, a directory through NUL, wildcards",
          {{"exists.bat", exists}, {"here.txt", "x"}},
          "exists",
@@ -211,11 +217,11 @@ TEST(BatchLanguage, ForRunsItsCommandForEveryWordAndFile) {
         {".hidden.txt", ""},   {"sub/inner", ""},    {"sub/x.y", ""},   {"sub/deeper/z.txt", ""},
     };
     run_scripts({
-        {"words split at DOS's separators, wildcards in the order the files were made and in capitals as DIR "
+        {"words split at DOS's separators (quotes are characters), wildcards in the order the files were made and in capitals as DIR "
          "shows them, hidden names and directories left out, nothing for no match",
          files,
          "sets",
-         "[one]\n[two]\n[three]\n[four]\n[\"five six\"]\n"
+         "[one]\n[two]\n[three]\n[four]\n[\"five]\n[six\"]\n"
          "file A.TXT\nfile B.TXT\n"
          "in sub sub\\INNER\nin sub sub\\X.Y\n"
          "%f x\n",
@@ -259,7 +265,7 @@ TEST(BatchLanguage, ForAtThePromptEchoesEachCommandUnlessItsAtSign) {
     const std::vector<std::string> environment = {"PATH=/usr/bin:/bin"};
     const std::string prompt = prompt_of(tree);
     ProgramRun r = run_command_com({"/c", "FOR %v IN (a b) DO ECHO %v"}, tree.path("work"), environment);
-    EXPECT_EQ(r.out, prompt + "ECHO a\na\n" + prompt + "ECHO b\nb\n");
+    EXPECT_EQ(r.out, "\n" + prompt + "ECHO a\na\n\n" + prompt + "ECHO b\nb\n");
     r = run_command_com({"/c", "FOR %v IN (a b) DO @ECHO %v"}, tree.path("work"), environment);
     EXPECT_EQ(r.out, "a\nb\n");
 }
