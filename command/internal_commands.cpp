@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "command/batch_commands.h"
@@ -217,15 +219,36 @@ int set_command(Processor&, const CommandCall& call) {
 // line end and a Ctrl-Z ends the text, and written with the output's own
 // line ends (write_output), so the terminal shows plain lines and a file
 // that TYPE's output is redirected to holds DOS text again. Wildcards are
-// refused, as in DOS; so are devices, which are no files to show (TYPE CON
-// would sit on the terminal until a Ctrl-Z).
+// refused, as in DOS. A device is read as DOS reads one, up to its end or a
+// Ctrl-Z: NUL is empty (so "TYPE NUL > E.TXT" makes an empty file), CON
+// the console.
+int type_device(std::string_view name) {
+    auto opened = open_redirection(name, RedirectKind::Input);
+    if (auto* message = std::get_if<std::string>(&opened)) return failed(*message);
+    const UniqueFd device = std::move(std::get<UniqueFd>(opened));
+    std::array<char, 4096> buffer;
+    ssize_t n = 0;
+    while ((n = ::read(device.get(), buffer.data(), buffer.size())) != 0) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        const std::string_view got(buffer.data(), static_cast<std::size_t>(n));
+        const std::size_t end = got.find('\x1A');
+        write_output(got.substr(0, end));
+        if (end != std::string_view::npos) break;
+    }
+    return kStatusOk;
+}
+
 int type_command(Processor&, const CommandCall& call) {
     const std::vector<std::string> words = pc::command_tail_words(call.rest);
     if (words.empty()) return failed("Required parameter missing");
     if (words.size() > 1) return failed("Too many parameters - " + words[1]);
     const std::string name = pc::unquoted(words.front());
+    if (is_dos_device(name)) return type_device(name);
     const std::string not_found = "File not found - " + name;
-    if (has_wildcards(name) || is_dos_device(name) || !pc::dos_file_exists(name)) return failed(not_found);
+    if (has_wildcards(name) || !pc::dos_file_exists(name)) return failed(not_found);
     std::FILE* f = pc::dos_fopen(name, "rt");
     if (f == nullptr) return failed(not_found);
     std::array<char, 16384> buffer;
@@ -279,7 +302,7 @@ std::optional<InternalMatch> find_internal_command(std::string_view word) {
     for (const InternalCommand& c : kInternalCommands) {
         if (word.size() <= c.name.size() || !same_ignoring_case(word.substr(0, c.name.size()), c.name)) continue;
         const char next = word[c.name.size()];
-        if (next != '.' && next != '\\' && next != '/') continue;
+        if (next != '.' && next != '\\' && next != '/' && next != ':') continue;
         if (names_program_file(word.substr(c.name.size()))) continue;
         return InternalMatch{c.run, c.name.size()};
     }

@@ -30,8 +30,8 @@ struct InternalMatch {
 };
 
 // The internal command a line's first word names, in any case. As in DOS
-// the name may run straight into its arguments with ".", "\" or "/"
-// ("ECHO." shows an empty line, "CD.." goes up), except where the word is a
+// the name may run straight into its arguments with ".", "\", "/" or ":"
+// ("ECHO." shows an empty line, "CD.." goes up, "GOTO:END" jumps), except where the word is a
 // program file's name ("CALL.BAT", "ECHO.EXE"), which is looked up as one.
 std::optional<InternalMatch> find_internal_command(std::string_view word);
 

@@ -125,7 +125,13 @@ std::variant<UniqueFd, std::string> open_redirection(std::string_view dos_name, 
             // The console is the terminal the processor runs on, whatever
             // its own streams are redirected to at the moment.
             case Device::Console: host = "/dev/tty"; break;
-            case Device::Absent: return std::string("Device not available - ") + std::string(d->name);
+            // The printer and serial ports of this PC carry no data (the
+            // BIOS answers only a printer's status), so DOS's critical
+            // error follows, answered "Fail" as the PC layer answers it.
+            case Device::Absent:
+                return std::string(kind == RedirectKind::Input ? "Read fault error reading device "
+                                                               : "Write fault error writing device ") +
+                       std::string(d->name);
         }
     } else {
         const std::optional<std::string> path = pc::dos_to_host_path(dos_name);

@@ -52,8 +52,9 @@ enum class RedirectKind { Input, Output, Append };
 
 // Opens what a redirection names: a DOS file (through the DOS view of the
 // host), or one of DOS's devices by its reserved name in any directory and
-// with any extension (NUL, CON; the printer and serial devices, which this
-// PC does not have, are refused). `>>` onto a file that ends in a Ctrl-Z
+// with any extension (NUL, CON; the printer and serial devices carry no
+// data on this PC and fail with DOS's "Write fault error writing device
+// PRN" or "Read fault error reading device AUX"). `>>` onto a file that ends in a Ctrl-Z
 // byte drops that byte first, as DOS does, so that what is added is not
 // hidden behind the end mark. The error is the message to show.
 std::variant<UniqueFd, std::string> open_redirection(std::string_view dos_name, RedirectKind kind);

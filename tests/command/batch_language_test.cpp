@@ -149,6 +149,11 @@ TEST(BatchLanguage, GotoJumpsToTheFirstLabelOfItsName) {
         "ECHO never: skipped",
         ":Second",
         "ECHO at second",
+        "goto:third",
+        ":second",
+        "ECHO never: a later label of the same name",
+        ":third",
+        "ECHO at third",
         "GOTO :longlabeXYZ",
         ":second",
         "ECHO never: a later label of the same name",
@@ -156,10 +161,10 @@ TEST(BatchLanguage, GotoJumpsToTheFirstLabelOfItsName) {
         "ECHO eight characters count",
     });
     run_scripts({
-        {"forward, case-insensitive, twice defined, eight characters",
+        {"forward, case-insensitive, twice defined, eight characters, GOTO:label and GOTO :label",
          {{"jumps.bat", jumps}},
          "jumps",
-         "at second\neight characters count\n",
+         "at second\nat third\neight characters count\n",
          ""},
         {"a missing label ends its batch file; the caller goes on",
          {{"inner.bat", dos_lines({"@ECHO OFF", "GOTO nowhere", "ECHO never"})},
@@ -305,6 +310,15 @@ TEST(BatchLanguage, EchoFormsTypeAndDosTextInRedirectedFiles) {
         {"TYPE of nothing", {}, "TYPE missing.txt", "", "File not found - missing.txt\n", 1},
         {"TYPE of a directory", {}, "TYPE sub", "", "File not found - sub\n", 1},
         {"TYPE without a name", {}, "TYPE", "", "Required parameter missing\n", 1},
+        {"TYPE of NUL, in any directory and with any extension, makes an empty file",
+         {},
+         "TYPE nul > e.txt",
+         "",
+         "",
+         0,
+         {{"e.txt", ""}}},
+        {"TYPE of NUL names no file", {{"nul.txt", "a file"}}, "TYPE sub\\Nul.txt", "", ""},
+        {"TYPE of a port that carries no data", {}, "TYPE lpt2", "", "Read fault error reading device LPT2\n", 1},
     });
 }
 

@@ -231,8 +231,9 @@ TEST_F(Lines, RedirectionToDevicesAndFailures) {
     EXPECT_EQ(processor.status, kStatusFailed);
     o = run({"marker > Q:\\x.txt"});
     EXPECT_EQ(o.err, "File creation error\n");
-    o = run({"marker > PRN"});
-    EXPECT_EQ(o.err, "Device not available - PRN\n");
+    o = run({"marker > PRN", "marker > d:\\work\\lpt1.txt", "marker < com2"});
+    EXPECT_EQ(o.err, "Write fault error writing device PRN\nWrite fault error writing device LPT1\n"
+                     "Read fault error reading device COM2\n");
     o = run({"marker >"});
     EXPECT_EQ(o.err, "Syntax error\n");
     EXPECT_FALSE(tree.exists("marker-ran"));
