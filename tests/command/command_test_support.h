@@ -2,8 +2,9 @@
 // mapped onto it and tiny host programs (shell scripts written by the test,
 // which are only ever the programs being started), the processor's standard
 // streams caught in files, keystrokes left in the BIOS keyboard buffer the
-// way the menu program leaves them, and command.com itself started with an
-// argv for the whole-program tests.
+// way the menu program leaves them, command.com itself started with an argv
+// for the whole-program tests, and tables of scripts run by it with what
+// they must write and leave behind.
 #pragma once
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -181,6 +183,60 @@ inline ProgramRun run_command_com(const std::vector<std::string>& args, const st
     ::close(out);
     ::close(err);
     return run;
+}
+
+// ---- batch scripts run by command.com /C, compared byte for byte ---------------
+
+// Lines joined with CR LF, each ended with one.
+inline std::string dos_lines(std::initializer_list<std::string_view> lines) {
+    std::string text;
+    for (std::string_view line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+struct FileText {
+    const char* path;  // below work/
+    std::string text;
+};
+
+struct Script {
+    const char* what;
+    std::vector<FileText> files;  // written before the run
+    const char* line;             // what /C runs, in work/
+    std::string out;
+    std::string err;
+    int status = 0;
+    std::vector<FileText> after = {};  // files the run must leave, byte for byte
+};
+
+// A fresh tree per script: work/ (the current directory) with an empty
+// work/sub, and the tiny programs of command_test_support.h along PATH.
+inline void run_scripts(const std::vector<Script>& scripts, const std::vector<std::string>& extra_environment = {}) {
+    for (const Script& s : scripts) {
+        SCOPED_TRACE(s.what);
+        TempTree tree;
+        tree.dir("work/sub");
+        write_common_programs(tree);
+        for (const FileText& f : s.files) tree.file(std::string("work/") + f.path, f.text);
+        std::vector<std::string> environment = {"PATH=" + tree.path("bin") + ":/usr/bin:/bin", "HOME=/home/nobody"};
+        environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
+        const ProgramRun r = run_command_com({"/c", s.line}, tree.path("work"), environment);
+        EXPECT_EQ(r.out, s.out);
+        EXPECT_EQ(r.err, s.err);
+        EXPECT_EQ(r.status, s.status);
+        for (const FileText& f : s.after) EXPECT_EQ(tree.read(std::string("work/") + f.path), f.text) << f.path;
+    }
+}
+
+// C: is the host's root, so the tree's work directory reads as C:\tmp\...
+inline std::string prompt_of(const TempTree& tree) {
+    std::string dos = "C:" + tree.path("work");
+    for (char& c : dos)
+        if (c == '/') c = '\\';
+    return dos + ">";
 }
 
 }  // namespace command_test
