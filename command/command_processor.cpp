@@ -24,6 +24,7 @@
 #include "command/internal_commands.h"
 #include "command/program_lookup.h"
 #include "command/standard_streams.h"
+#include "command/system_commands.h"
 #include "pc/dos_exec.h"
 #include "pc/dos_filesystem.h"
 
@@ -231,6 +232,7 @@ int run_secondary(Processor& parent, const std::string* line) {
         run_line(secondary, *line, LineOrigin::Typed);
     else
         run_interactive(secondary, STDIN_FILENO);
+    release_console(secondary);  // the parent's streams, which a CTTY NUL may hold
     parent.errorlevel = final_status(secondary);
     return parent.errorlevel;
 }

@@ -13,6 +13,7 @@
 
 #include "pc/dos_exec.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -105,6 +106,10 @@ struct Processor {
     // A FOR's command is running: FOR cannot be nested. A batch file CALLed
     // from that command runs lines of its own, where FOR may stand again.
     bool in_for = false;
+    // The standard streams (input, output, messages) that CTTY NUL took,
+    // each kept as a private descriptor until it is given back; -1 where
+    // none is taken (system_commands.h).
+    std::array<int, 3> console_taken = {-1, -1, -1};
 };
 
 // What a processor ends with: EXIT's status, else the last command's.

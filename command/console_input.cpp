@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "command/command_processor.h"
+#include "command/standard_streams.h"
 #include "pc/bios_data_area.h"
 #include "pc/cpu.h"
 #include "pc/machine_memory.h"
@@ -244,6 +245,21 @@ LineRead read_terminal_line(int fd, std::string& line) {
     if (too_long) return LineRead::TooLong;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return LineRead::Line;
+}
+
+void show_keyboard_text(const KeyboardText& typed) {
+    write_output(typed.complete ? typed.text + "\n" : typed.text);
+}
+
+LineRead read_console_line(int fd, std::string& line, bool show_piped) {
+    KeyboardText typed = take_keyboard_text();
+    show_keyboard_text(typed);
+    line = std::move(typed.text);
+    if (typed.complete) return LineRead::Line;
+    const std::size_t from_keyboard = line.size();
+    const LineRead r = read_terminal_line(fd, line);
+    if (r == LineRead::Line && show_piped && ::isatty(fd) != 1) write_output(line.substr(from_keyboard) + "\n");
+    return r;
 }
 
 void wait_for_key(int fd) {

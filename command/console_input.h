@@ -37,6 +37,18 @@ enum class LineRead { Line, EndOfInput, Interrupted, TooLong };
 // and refused (TooLong). Ctrl-C while waiting gives Interrupted.
 LineRead read_terminal_line(int fd, std::string& line);
 
+// The keyboard's part of a line, shown after the question or the prompt as
+// typing it would have shown it (with its line end when it was whole); the
+// terminal echoes its own part.
+void show_keyboard_text(const KeyboardText& typed);
+
+// A whole line as DOS's buffered input reads it: the keystrokes waiting in
+// the BIOS buffer first (shown), then the rest from the descriptor. What
+// comes from input that is not a terminal echoes nothing by itself; with
+// show_piped it is shown with its line end, so that the output reads as a
+// session. The prompt and the questions of DATE and TIME read this way.
+LineRead read_console_line(int fd, std::string& line, bool show_piped);
+
 // PAUSE: a keystroke waiting in the BIOS buffer, else one key at the
 // terminal (taken without waiting for Enter and without echo), else one
 // byte of the input.

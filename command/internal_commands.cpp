@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "command/batch_commands.h"
+#include "command/clock_commands.h"
 #include "command/console_input.h"
 #include "command/file_patterns.h"
 #include "command/prompt.h"
 #include "command/standard_streams.h"
+#include "command/system_commands.h"
 #include "pc/cpu.h"
 #include "pc/dos_environment.h"
 #include "pc/dos_exec.h"
@@ -64,14 +66,22 @@ int drive_word(std::string_view s) {
 
 std::string not_ready(int drive) { return std::string("Not ready reading drive ") + static_cast<char>('A' + drive); }
 
+// What ends a command's name where it runs straight into its arguments:
+// DOS's file name separators ("ECHO." "CD\" "CD.." "GOTO:end" "PATH;"
+// "VER,"), of which a file name can hold none but the dot of its extension.
+constexpr std::string_view kNameEnds = ".\\/:;,=+[]\"";
+
 // ---- the handlers -------------------------------------------------------------
 
 // The delimiter right after ECHO is not part of the text: "ECHO  x" shows
-// " x", and "ECHO." an empty line.
+// " x"; "ECHO." and the other separators ("ECHO:", "ECHO,", "ECHO[", ...)
+// alone show an empty line, and ON and OFF after one are text ("ECHO.OFF"
+// shows OFF). A double quote ends the name but stays in the text, as
+// ECHO shows every quote it is given: ECHO"x" shows "x" with its quotes.
 int echo_command(Processor& p, const CommandCall& call) {
     const std::string_view word = trim(call.rest);
     bool& echo = echo_flag(p, call.origin);
-    if (word.empty() && (call.rest.empty() || call.rest.front() != '.')) {
+    if (word.empty() && (call.rest.empty() || is_blank(call.rest.front()))) {
         write_output(echo ? "ECHO is on\n" : "ECHO is off\n");
         return kStatusOk;
     }
@@ -80,7 +90,9 @@ int echo_command(Processor& p, const CommandCall& call) {
         return kStatusOk;
     }
     std::string_view text = call.rest;
-    if (!text.empty() && (is_blank(text.front()) || text.front() == '.')) text.remove_prefix(1);
+    if (!text.empty() && text.front() != '"' &&
+        (is_blank(text.front()) || kNameEnds.find(text.front()) != std::string_view::npos))
+        text.remove_prefix(1);
     // write_output gives the line DOS's CR LF where it goes into a file.
     write_output(std::string(text) + "\n");
     return kStatusOk;
@@ -281,8 +293,13 @@ constexpr std::array kInternalCommands = {
     InternalCommand{"REM", rem_command},         InternalCommand{"SET", set_command},
     InternalCommand{"SHIFT", shift_command},     InternalCommand{"TYPE", type_command},
     InternalCommand{"VER", ver_command},
+    InternalCommand{"BREAK", break_command},     InternalCommand{"CTTY", ctty_command},
+    InternalCommand{"DATE", date_command},       InternalCommand{"LH", loadhigh_command},
+    InternalCommand{"LOADHIGH", loadhigh_command}, InternalCommand{"TIME", time_command},
+    InternalCommand{"VERIFY", verify_command},
 };
-static_assert(kInternalCommands.size() == 19, "seventeen commands, CHDIR for CD and COMMAND.COM for COMMAND");
+static_assert(kInternalCommands.size() == 26,
+              "twenty-three commands, CHDIR for CD, COMMAND.COM for COMMAND and LH for LOADHIGH");
 
 // The extensions of program files, which end a word that is a file name.
 constexpr std::array<std::string_view, 3> kProgramExtensions = {".COM", ".EXE", ".BAT"};
@@ -301,8 +318,7 @@ std::optional<InternalMatch> find_internal_command(std::string_view word) {
         if (same_ignoring_case(word, c.name)) return InternalMatch{c.run, c.name.size()};
     for (const InternalCommand& c : kInternalCommands) {
         if (word.size() <= c.name.size() || !same_ignoring_case(word.substr(0, c.name.size()), c.name)) continue;
-        const char next = word[c.name.size()];
-        if (next != '.' && next != '\\' && next != '/' && next != ':') continue;
+        if (kNameEnds.find(word[c.name.size()]) == std::string_view::npos) continue;
         if (names_program_file(word.substr(c.name.size()))) continue;
         return InternalMatch{c.run, c.name.size()};
     }

@@ -10,9 +10,12 @@
 #include <cstdio>
 #include <optional>
 
+#include "command/clock_commands.h"
 #include "command/command_processor.h"
 #include "command/console_input.h"
+#include "command/dos_call.h"
 #include "command/standard_streams.h"
+#include "command/system_commands.h"
 #include "pc/cpu.h"
 #include "pc/dos_environment.h"
 #include "pc/dos_filesystem.h"
@@ -20,34 +23,18 @@
 namespace command {
 namespace {
 
-pc::RegisterBlock dos_call(std::uint8_t function) {
-    pc::RegisterBlock in{};
-    pc::RegisterBlock out{};
-    in.ah = function;
-    pc::call_interrupt(0x21, in, out);
-    return out;
-}
-
 void append_path(std::string& out) { out += pc::dos_getcwd(); }
 void append_drive(std::string& out) { out += static_cast<char>('A' + pc::dos_current_drive()); }
 
-// DOS shows the time as " 9:05:07.42" and the date as "Tue 03-05-2024".
+// DOS shows the time as " 9:05:07.42" (24 hours) and the date as "Tue 03-05-2024".
 void append_time(std::string& out) {
-    const pc::RegisterBlock t = dos_call(0x2C);  // get time
+    const DosTime t = read_dos_time();
     char text[16];
-    std::snprintf(text, sizeof text, "%2u:%02u:%02u.%02u", t.ch & 0xFFu, t.cl & 0xFFu, t.dh & 0xFFu, t.dl & 0xFFu);
+    std::snprintf(text, sizeof text, "%2u:%02u:%02u.%02u", t.hour, t.minute, t.second, t.hundredths);
     out += text;
 }
 
-void append_date(std::string& out) {
-    static constexpr std::array<const char*, 7> kDays = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    const pc::RegisterBlock d = dos_call(0x2A);  // get date
-    const unsigned year = (static_cast<unsigned>(d.ch & 0xFF) << 8) | (d.cl & 0xFFu);
-    char text[24];
-    std::snprintf(text, sizeof text, "%s %02u-%02u-%04u", kDays[(d.al & 0xFFu) % kDays.size()], d.dh & 0xFFu,
-                  d.dl & 0xFFu, year);
-    out += text;
-}
+void append_date(std::string& out) { out += dos_date_text(read_dos_date()); }
 
 void append_version(std::string& out) { out += version_text(); }
 void take_back(std::string& out) {
@@ -82,10 +69,6 @@ const PromptCode* prompt_code(char c) {
     return nullptr;
 }
 
-// The keyboard's part of a line is shown after the prompt, as typing it
-// would have shown it; the terminal echoes its own part.
-void show_keyboard_text(const KeyboardText& k) { write_output(k.complete ? k.text + "\n" : k.text); }
-
 }  // namespace
 
 std::string expand_prompt(std::string_view prompt) {
@@ -104,7 +87,7 @@ std::string expand_prompt(std::string_view prompt) {
 std::string version_text() {
     const pc::RegisterBlock v = dos_call(0x30);  // get DOS version
     char text[32];
-    std::snprintf(text, sizeof text, "DOS version %u.%02u", v.al & 0xFFu, v.ah & 0xFFu);
+    std::snprintf(text, sizeof text, "MS-DOS Version %u.%02u", v.al & 0xFFu, v.ah & 0xFFu);
     return text;
 }
 
@@ -118,30 +101,23 @@ int run_interactive(Processor& p, int input_fd) {
     const bool terminal = ::isatty(input_fd) == 1;
     while (!p.exit_requested) {
         take_break();  // a Ctrl-C that came while the last line ran is spent
+        release_console(p);
         if (p.echo) write_output(current_prompt());
-        KeyboardText typed = take_keyboard_text();
-        show_keyboard_text(typed);
-        std::string line = std::move(typed.text);
-        const std::size_t from_keyboard = line.size();
-        if (!typed.complete) {
-            const LineRead r = read_terminal_line(input_fd, line);
-            if (r == LineRead::EndOfInput) {
-                if (terminal) write_output("\n");
-                break;
-            }
-            if (r == LineRead::Interrupted) {
-                // A terminal has shown the ^C itself.
-                write_output(terminal ? "\n" : "^C\n");
-                continue;
-            }
-            if (r == LineRead::TooLong) {
-                write_error("Line too long\n");
-                continue;
-            }
-            // Input that is not a terminal echoes nothing itself; it is shown
-            // as DOS shows lines fed to it from a file, so that the output
-            // reads as a session.
-            if (!terminal && p.echo) write_output(line.substr(from_keyboard) + "\n");
+        // Lines fed from a file are shown as DOS shows them, with the prompt.
+        std::string line;
+        const LineRead r = read_console_line(input_fd, line, p.echo);
+        if (r == LineRead::EndOfInput) {
+            if (terminal) write_output("\n");
+            break;
+        }
+        if (r == LineRead::Interrupted) {
+            // A terminal has shown the ^C itself.
+            write_output(terminal ? "\n" : "^C\n");
+            continue;
+        }
+        if (r == LineRead::TooLong) {
+            write_error("Line too long\n");
+            continue;
         }
         run_line(p, line, LineOrigin::Typed);
     }
@@ -150,6 +126,7 @@ int run_interactive(Processor& p, int input_fd) {
 
 int run_keyboard_lines(Processor& p) {
     while (!p.exit_requested && keyboard_line_waiting()) {
+        release_console(p);
         if (p.echo) write_output(current_prompt());
         const KeyboardText typed = take_keyboard_text();
         show_keyboard_text(typed);

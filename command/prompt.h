@@ -18,7 +18,8 @@ inline constexpr std::string_view kDefaultPrompt = "$P$G";
 // in DOS; other characters show as they are.
 std::string expand_prompt(std::string_view prompt);
 
-// "DOS version 6.22", from INT 21h function 30h (the machine profile).
+// "MS-DOS Version 6.22", from INT 21h function 30h (the machine profile):
+// what VER shows and $V, as DOS 6.22 shows both.
 std::string version_text();
 
 }  // namespace command

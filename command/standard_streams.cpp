@@ -105,6 +105,11 @@ void write_error(std::string_view text) { write_all(STDERR_FILENO, text); }
 
 bool is_dos_device(std::string_view dos_name) { return device_named(dos_name) != nullptr; }
 
+std::string_view dos_device_name(std::string_view dos_name) {
+    const DeviceName* d = device_named(dos_name);
+    return d != nullptr ? d->name : std::string_view();
+}
+
 UniqueFd::~UniqueFd() {
     if (fd_ >= 0) ::close(fd_);
 }

@@ -24,6 +24,8 @@ void write_error(std::string_view text);
 // True when the name is one of DOS's reserved device names (NUL, CON, PRN,
 // ...), in any directory and with any extension, as DOS finds them.
 bool is_dos_device(std::string_view dos_name);
+// Which device such a name is ("NUL", "CON", "COM1", ...); empty when none.
+std::string_view dos_device_name(std::string_view dos_name);
 
 // A host descriptor, closed when it goes.
 class UniqueFd {

@@ -4,7 +4,8 @@
 // program of a machine session, mapping the same memory, sees the drive and
 // directory the previous one left, as under DOS. This is the one place these
 // offsets are named. The services that read and write them are
-// dos_filesystem.cpp (drive, directories) and int21_dos.cpp (date).
+// dos_filesystem.cpp (drive, directories) and int21_dos.cpp (date, the
+// BREAK and VERIFY flags).
 //
 // Units: offsets are bytes from segment kSegment; drives are numbered 0 = A
 // to 25 = Z.
@@ -30,6 +31,10 @@ inline constexpr std::uint16_t kDateDay = 0x05;       // byte: 1 .. 31
 // DOS keeps the current PSP, and the id the next program to start gets.
 inline constexpr std::uint16_t kCurrentProcess = 0x06;  // word: never 0 once booted
 inline constexpr std::uint16_t kNextProcess = 0x08;     // word
+// BREAK and VERIFY (functions 33h, 2Eh and 54h): 0 off, 1 on. DOS keeps them
+// for the whole machine, so a session's programs all see what BREAK set.
+inline constexpr std::uint16_t kBreakFlag = 0x0A;   // byte
+inline constexpr std::uint16_t kVerifyFlag = 0x0B;  // byte
 
 // LASTDRIVE=Z: every letter has a slot, mapped or not.
 inline constexpr int kDriveCount = 26;

@@ -1,6 +1,6 @@
 // INT 21h, the DOS services our programs call through call_interrupt: drive
-// and directory (0Eh, 19h, 3Bh, 47h), version (30h), date and time (2Ah, 2Bh,
-// 2Ch), memory (48h, 49h: dos_memory.cpp), the interrupt vectors (25h, 35h:
+// and directory (0Eh, 19h, 3Bh, 47h), version (30h), date and time (2Ah-2Dh),
+// the BREAK and VERIFY flags (33h, 2Eh, 54h), memory (48h, 49h: dos_memory.cpp), the interrupt vectors (25h, 35h:
 // int21_vectors.cpp), the critical errors of drives that cannot be read
 // (INT 24h: int24_critical.cpp), free disk space (36h: int21_disk.cpp), starting a
 // program (4Bh, 4Dh: dos_exec.cpp), and DOS's
@@ -147,14 +147,12 @@ void get_date(Registers& regs) {
     regs.set_al(static_cast<std::uint8_t>(weekday(year, month, day)));
 }
 
-// 2Bh: AL = 0 when the date was taken, FFh when it is not a date DOS knows.
-void set_date(Registers& regs) {
-    if (!set_dos_date(regs.cx, regs.dh(), regs.dl())) {
-        regs.set_al(0xFF);
-        return;
-    }
-    regs.set_al(0);
-}
+// 2Bh and 2Dh: the date and the time are the host's, which no program of a
+// user's session sets; DOS's calendar follows the host's date from boot
+// (reset_dos) and the time is the host's tick count. So every date and time
+// is refused with AL = FFh, the one refusal these functions have, as the
+// DATE and TIME commands refuse them (command/clock_commands.cpp).
+void refuse_clock_setting(Registers& regs) { regs.set_al(0xFF); }
 
 // 2Ch: CH hour, CL minute, DH second, DL hundredths, from the tick count at
 // 1193180 / 65536 ticks per second, truncated as DOS truncates.
@@ -165,6 +163,25 @@ void get_time(Registers& regs) {
     regs.set_dh(static_cast<std::uint8_t>(hundredths / 100 % 60));
     regs.set_dl(static_cast<std::uint8_t>(hundredths % 100));
 }
+
+// 33h: AL = 0 reads the BREAK flag into DL, AL = 1 sets it from DL (0 or
+// 1). Other subfunctions answer AL = FFh, as DOS answers one it lacks. The
+// flag is kept for BREAK to show; the host decides when Ctrl-C is seen.
+void break_flag(Registers& regs) {
+    if (regs.al() == 0x00) {
+        regs.set_dl(read_byte(kSegment, kBreakFlag));
+    } else if (regs.al() == 0x01) {
+        write_byte(kSegment, kBreakFlag, regs.dl() != 0 ? 1 : 0);
+    } else {
+        regs.set_al(0xFF);
+    }
+}
+
+// 2Eh: AL = 0 or 1 sets the VERIFY flag; 54h reads it into AL. Writes are
+// not read back here (the host's file system has its own checks); the flag
+// is kept for VERIFY to show.
+void set_verify_flag(Registers& regs) { write_byte(kSegment, kVerifyFlag, regs.al() != 0 ? 1 : 0); }
+void get_verify_flag(Registers& regs) { regs.set_al(read_byte(kSegment, kVerifyFlag)); }
 
 // 30h: AL major, AH minor; BX and CX (OEM and serial number) zero.
 void get_version(Registers& regs) {
@@ -228,9 +245,12 @@ void int21_dos(Registers& regs) {
         case 0x19: current_drive(regs); break;          // get current drive
         case 0x25: int21_set_vector(regs); break;       // set interrupt vector (int21_vectors.cpp)
         case 0x2A: get_date(regs); break;               // get date
-        case 0x2B: set_date(regs); break;               // set date
+        case 0x2B: refuse_clock_setting(regs); break;   // set date
         case 0x2C: get_time(regs); break;               // get time
+        case 0x2D: refuse_clock_setting(regs); break;   // set time
+        case 0x2E: set_verify_flag(regs); break;        // set VERIFY
         case 0x30: get_version(regs); break;            // get DOS version
+        case 0x33: break_flag(regs); break;             // get or set BREAK
         case 0x35: int21_get_vector(regs); break;       // get interrupt vector (int21_vectors.cpp)
         case 0x36: int21_free_disk_space(regs); break;  // get free disk space (int21_disk.cpp)
         case 0x3B: change_directory(regs); break;       // change directory
@@ -239,9 +259,12 @@ void int21_dos(Registers& regs) {
         case 0x49: int21_free_memory(regs); break;      // free allocated memory (dos_memory.cpp)
         case 0x4B: int21_exec(regs); break;             // load and execute a program (dos_exec.cpp)
         case 0x4D: int21_return_code(regs); break;      // get the child's return code (dos_exec.cpp)
+        case 0x54: get_verify_flag(regs); break;        // get VERIFY
         default: unknown_function(regs); break;
     }
 }
+
+bool valid_dos_date(int year, int month, int day) { return valid_date(year, month, day); }
 
 bool set_dos_date(int year, int month, int day) {
     if (!valid_date(year, month, day)) return false;
@@ -253,6 +276,8 @@ bool set_dos_date(int year, int month, int day) {
 // PC's DOS keeps the date it read at start-up, moving it on at midnight.
 void reset_dos() {
     reset_dos_filesystem();
+    write_byte(kSegment, kBreakFlag, 0);
+    write_byte(kSegment, kVerifyFlag, 0);
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     if (::localtime_r(&now, &local) != nullptr)

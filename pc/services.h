@@ -33,9 +33,13 @@ void reset_ems(const MachineProfile& profile);
 // from the host's working directory (dos_filesystem.h) and the date from the
 // host's local date.
 void reset_dos();
-// Sets DOS's calendar date, as function 2Bh does; false, and nothing changes,
-// for a day that does not exist or a year outside 1980-2099.
+// Sets DOS's calendar date, for the machine itself and its tests (function
+// 2Bh refuses every date: the date is the host's); false, and nothing
+// changes, for a day that does not exist or a year outside 1980-2099.
 bool set_dos_date(int year, int month, int day);
+// True for a day that exists in DOS's calendar range (1980-2099): what DATE
+// takes as a date.
+bool valid_dos_date(int year, int month, int day);
 
 // Ports (ports.cpp): back to power-on state for the profile.
 void reset_ports(const MachineProfile& profile);

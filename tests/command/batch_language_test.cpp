@@ -241,12 +241,12 @@ TEST(BatchLanguage, EchoFormsTypeAndDosTextInRedirectedFiles) {
         {"ECHO alone, ECHO., and internal output into files as CR LF",
          {{"echoes.bat", echoes}},
          "echoes",
-         "ECHO is off\n\nline one\nline two\n\nDOS version 6.22\n\n",
+         "ECHO is off\n\nline one\nline two\n\nMS-DOS Version 6.22\n\n",
          "",
          0,
          {{"empty.txt", "\r\n"},
           {"state.txt", "ECHO is off\r\n"},
-          {"text.txt", "line one\r\nline two\r\n\r\nDOS version 6.22\r\n\r\n"}}},
+          {"text.txt", "line one\r\nline two\r\n\r\nMS-DOS Version 6.22\r\n\r\n"}}},
         {"TYPE shows DOS text up to its Ctrl-Z", {{"dos.txt", dos_file}}, "TYPE dos.txt", "one\ntwo\nthree\n", ""},
         {"TYPE into a file writes DOS text",
          {{"dos.txt", dos_file}},
@@ -285,10 +285,10 @@ TEST(BatchLanguage, PcDosSetsTheVersionThatVerShows) {
         SCOPED_TRACE(setting);
         const ProgramRun r =
             run_command_com({"/c", "VER"}, tree.path("work"), {"PATH=/usr/bin:/bin", std::string("PC_DOS=") + setting});
-        EXPECT_EQ(r.out, std::string("\nDOS version ") + shown + "\n\n");
+        EXPECT_EQ(r.out, std::string("\nMS-DOS Version ") + shown + "\n\n");
     }
     const ProgramRun unset = run_command_com({"/c", "VER"}, tree.path("work"), {"PATH=/usr/bin:/bin"});
-    EXPECT_EQ(unset.out, "\nDOS version 6.22\n\n");
+    EXPECT_EQ(unset.out, "\nMS-DOS Version 6.22\n\n");
 }
 
 }  // namespace

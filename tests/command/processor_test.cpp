@@ -135,7 +135,7 @@ TEST_F(Lines, InternalCommands) {
         {{"ECHO"}, "ECHO is on\n", "", 0},
         {{"ECHO OFF", "echo", "ECHO on", "ECHO"}, "ECHO is off\nECHO is on\n", "", 0},
         {{"@ECHO at"}, "at\n", "", 0},
-        {{"VER"}, "\nDOS version 6.22\n\n", "", 0},
+        {{"VER"}, "\nMS-DOS Version 6.22\n\n", "", 0},
         {{"REM anything | nosuch > made"}, "", "", 0},
         {{":label | nosuch"}, "", "", 0},
         {{"SET novalue"}, "", "Syntax error\n", 1},

@@ -42,7 +42,7 @@ TEST_F(Prompt, CodesExpand) {
         {"ab$Hc", "ac"},
         {"$H", ""},
         {"$X$1end$", "end"},
-        {"$V", "DOS version 6.22"},
+        {"$V", "MS-DOS Version 6.22"},
         {"$D", "Tue 03-05-2024"},
         {"", ""},
     };

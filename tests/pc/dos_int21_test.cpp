@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "pc/bios_data_area.h"
+#include "pc/dos_data_area.h"
 #include "pc/machine.h"
 #include "pc/machine_profile.h"
 #include "pc/scripted_backend.h"
@@ -101,13 +102,7 @@ TEST(DosDate, ReportsTheDateSetWithItsWeekday) {
     boot_scripted();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.date.year << "-" << c.date.month << "-" << c.date.day);
-        RegisterBlock in{}, out{};
-        in.ch = static_cast<std::uint8_t>(c.date.year >> 8);
-        in.cl = static_cast<std::uint8_t>(c.date.year & 0xFF);
-        in.dh = static_cast<std::uint8_t>(c.date.month);
-        in.dl = static_cast<std::uint8_t>(c.date.day);
-        dos_call(0x2B, in, &out);
-        EXPECT_EQ(out.al, 0);
+        ASSERT_TRUE(set_dos_date(c.date.year, c.date.month, c.date.day));
         int weekday = -1;
         EXPECT_EQ(dos_date(&weekday), c.date);
         EXPECT_EQ(weekday, c.weekday);
@@ -122,6 +117,21 @@ TEST(DosDate, RefusesDaysThatDoNotExist) {
     ASSERT_TRUE(set_dos_date(2024, 6, 1));
     for (const Date& d : refused) {
         SCOPED_TRACE(testing::Message() << d.year << "-" << d.month << "-" << d.day);
+        EXPECT_FALSE(set_dos_date(d.year, d.month, d.day));
+        EXPECT_EQ(dos_date(), (Date{2024, 6, 1}));
+    }
+    shutdown();
+}
+
+// The date and the time are the host's: a program's 2Bh or 2Dh changes
+// neither, whether the value is one DOS would take or not.
+TEST(DosDate, ProgramsCannotSetTheDateOrTheTime) {
+    const Date dates[] = {{2024, 6, 2}, {1980, 1, 1}, {2024, 2, 30}, {2100, 1, 1}};
+    auto& script = boot_scripted();
+    ASSERT_TRUE(set_dos_date(2024, 6, 1));
+    script.set_clock(first_tick_at(10, 0, 0));
+    for (const Date& d : dates) {
+        SCOPED_TRACE(testing::Message() << d.year << "-" << d.month << "-" << d.day);
         RegisterBlock in{}, out{};
         in.ch = static_cast<std::uint8_t>(d.year >> 8);
         in.cl = static_cast<std::uint8_t>(d.year & 0xFF);
@@ -131,6 +141,47 @@ TEST(DosDate, RefusesDaysThatDoNotExist) {
         EXPECT_EQ(out.al, 0xFF);
         EXPECT_EQ(dos_date(), (Date{2024, 6, 1}));
     }
+    RegisterBlock in{}, out{};
+    in.ch = 11;  // 11:30:00.00, a time DOS would take
+    in.cl = 30;
+    dos_call(0x2D, in, &out);
+    EXPECT_EQ(out.al, 0xFF);
+    EXPECT_EQ(dos_time().hour, 10);
+    shutdown();
+}
+
+// BREAK (33h) and VERIFY (2Eh, 54h): off at boot, kept as set, and kept in
+// machine memory, where every program of a session reads them.
+TEST(Int21, KeepsTheBreakAndVerifyFlags) {
+    boot_scripted();
+    RegisterBlock in{}, out{};
+    in.al = 0x00;
+    dos_call(0x33, in, &out);
+    EXPECT_EQ(out.dl, 0);
+    dos_call(0x54, {}, &out);
+    EXPECT_EQ(out.al, 0);
+    for (const std::uint8_t on : {1, 0, 1}) {
+        SCOPED_TRACE(int{on});
+        in = {};
+        in.al = 0x01;
+        in.dl = on;
+        dos_call(0x33, in, &out);
+        in = {};
+        in.al = 0x00;
+        dos_call(0x33, in, &out);
+        EXPECT_EQ(out.dl, on);
+        in = {};
+        in.al = on;
+        dos_call(0x2E, in, &out);
+        dos_call(0x54, {}, &out);
+        EXPECT_EQ(out.al, on);
+    }
+    EXPECT_EQ(read_byte(dos_area::kSegment, dos_area::kBreakFlag), 1);
+    EXPECT_EQ(read_byte(dos_area::kSegment, dos_area::kVerifyFlag), 1);
+    in = {};
+    in.al = 0x07;  // a subfunction not served
+    dos_call(0x33, in, &out);
+    EXPECT_EQ(out.al, 0xFF);
     shutdown();
 }
 

@@ -1,0 +1,27 @@
+// The small text rules commands share: DOS's blanks, trimming them, and
+// comparing names without regard to case (ASCII only, as DOS upper-cases
+// names).
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace command {
+
+inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
+inline char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+inline std::string_view trim_blanks(std::string_view s) {
+    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+inline bool same_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
+    return true;
+}
+
+}  // namespace command
