@@ -14,6 +14,7 @@
 
 #include "command/batch_commands.h"
 #include "command/console_input.h"
+#include "command/dir_command.h"
 #include "command/file_patterns.h"
 #include "command/prompt.h"
 #include "command/standard_streams.h"
@@ -251,6 +252,7 @@ constexpr std::array kInternalCommands = {
     InternalCommand{"CALL", call_command},       InternalCommand{"CD", cd_command},
     InternalCommand{"CHDIR", cd_command},        InternalCommand{"CLS", cls_command},
     InternalCommand{"COMMAND", command_command}, InternalCommand{"COMMAND.COM", command_command},
+    InternalCommand{"DIR", dir_command},
     InternalCommand{"ECHO", echo_command},       InternalCommand{"EXIT", exit_command},
     InternalCommand{"FOR", for_command},         InternalCommand{"GOTO", goto_command},
     InternalCommand{"IF", if_command},           InternalCommand{"PATH", path_command},
@@ -258,8 +260,9 @@ constexpr std::array kInternalCommands = {
     InternalCommand{"REM", rem_command},         InternalCommand{"SET", set_command},
     InternalCommand{"SHIFT", shift_command},     InternalCommand{"TYPE", type_command},
     InternalCommand{"VER", ver_command},
+    InternalCommand{"VOL", vol_command},
 };
-static_assert(kInternalCommands.size() == 19, "seventeen commands, CHDIR for CD and COMMAND.COM for COMMAND");
+static_assert(kInternalCommands.size() == 21, "nineteen commands, CHDIR for CD and COMMAND.COM for COMMAND");
 
 // The extensions of program files, which end a word that is a file name.
 constexpr std::array<std::string_view, 3> kProgramExtensions = {".COM", ".EXE", ".BAT"};
