@@ -284,6 +284,8 @@ BreakCatcher::BreakCatcher() {
 
 BreakCatcher::~BreakCatcher() { sigaction(SIGINT, &old_, nullptr); }
 
+bool break_pending() { return g_break != 0; }
+
 bool take_break() {
     if (g_break == 0) return false;
     g_break = 0;

@@ -69,5 +69,8 @@ private:
 };
 // True once after each Ctrl-C that BreakCatcher caught.
 bool take_break();
+// Whether a Ctrl-C is waiting to be taken, leaving it there: a long command
+// stops at it and the batch loop or the prompt still sees it.
+bool break_pending();
 
 }  // namespace command

@@ -141,6 +141,21 @@ DirectoryListing list_directory(std::string_view pattern) {
     return listing;
 }
 
+std::vector<DirectoryEntry> dot_entries(const DirectoryListing& listing) {
+    std::vector<DirectoryEntry> entries;
+    // "D:\" is a root: nothing of the drive lies above it.
+    if (listing.status != pc::PathStatus::Ok || listing.dos_directory.size() <= 3) return entries;
+    const int fd = ::open(listing.host_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return entries;
+    for (const char* name : {".", ".."}) {
+        DirectoryEntry e = describe(fd, name).entry;
+        e.hidden = false;
+        entries.push_back(std::move(e));
+    }
+    ::close(fd);
+    return entries;
+}
+
 std::vector<std::string> matching_files(std::string_view pattern) {
     std::vector<std::string> found;
     const std::string_view directory = pattern_directory(pattern);

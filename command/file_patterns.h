@@ -61,6 +61,12 @@ std::string_view pattern_directory(std::string_view pattern);
 // wildcards, as in DOS: a wildcard before it reads nothing (BadPath).
 DirectoryListing list_directory(std::string_view pattern);
 
+// The "." and ".." entries of a listed directory, which DOS keeps first in
+// every directory but a drive's root (none there), as directories that are
+// not hidden, with the times and access of the directory itself and of its
+// parent. Empty too when the listing was not read.
+std::vector<DirectoryEntry> dot_entries(const DirectoryListing& listing);
+
 // The files a pattern names (quotes already removed): the listing's files
 // that are neither directories nor hidden, in the listing's order, each
 // with the pattern's directory part as typed in front of its DOS name

@@ -17,6 +17,7 @@
 #include "command/batch_commands.h"
 #include "command/clock_commands.h"
 #include "command/console_input.h"
+#include "command/dir_command.h"
 #include "command/file_patterns.h"
 #include "command/prompt.h"
 #include "command/standard_streams.h"
@@ -286,6 +287,7 @@ constexpr std::array kInternalCommands = {
     InternalCommand{"CALL", call_command},       InternalCommand{"CD", cd_command},
     InternalCommand{"CHDIR", cd_command},        InternalCommand{"CLS", cls_command},
     InternalCommand{"COMMAND", command_command}, InternalCommand{"COMMAND.COM", command_command},
+    InternalCommand{"DIR", dir_command},
     InternalCommand{"ECHO", echo_command},       InternalCommand{"EXIT", exit_command},
     InternalCommand{"FOR", for_command},         InternalCommand{"GOTO", goto_command},
     InternalCommand{"IF", if_command},           InternalCommand{"PATH", path_command},
@@ -296,10 +298,8 @@ constexpr std::array kInternalCommands = {
     InternalCommand{"BREAK", break_command},     InternalCommand{"CTTY", ctty_command},
     InternalCommand{"DATE", date_command},       InternalCommand{"LH", loadhigh_command},
     InternalCommand{"LOADHIGH", loadhigh_command}, InternalCommand{"TIME", time_command},
-    InternalCommand{"VERIFY", verify_command},
+    InternalCommand{"VERIFY", verify_command},   InternalCommand{"VOL", vol_command},
 };
-static_assert(kInternalCommands.size() == 26,
-              "twenty-three commands, CHDIR for CD, COMMAND.COM for COMMAND and LH for LOADHIGH");
 
 // The extensions of program files, which end a word that is a file name.
 constexpr std::array<std::string_view, 3> kProgramExtensions = {".COM", ".EXE", ".BAT"};

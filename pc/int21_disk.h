@@ -1,10 +1,12 @@
 // INT 21h function 36h, free disk space, and how a host file system is
-// described in DOS's 16-bit registers. Units: bytes, 512-byte sectors and
+// described in DOS's 16-bit registers; the volume behind a drive as DIR and
+// VOL show it. Units: bytes, 512-byte sectors and
 // clusters of a power of two of them; drives 0 = A. The drive letters and
 // their host directories are dos_filesystem.cpp's; int21_dos.cpp dispatches.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "pc/cpu.h"
 
@@ -26,6 +28,19 @@ struct DiskGeometry {
 // drives, and callers that multiply the registers in signed 32-bit
 // arithmetic stay right.
 DiskGeometry dos_disk_geometry(std::uint64_t free_bytes, std::uint64_t total_bytes);
+
+// The host file system that holds a drive's root, as statvfs describes it:
+// free_bytes is what an unprivileged user may still write (f_bavail), and
+// serial_number the file system's id (f_fsid) folded to DOS's 32 bits, so
+// it stays the same from run to run and tells file systems apart as DOS's
+// volume serial numbers do. None for an invalid drive, one that is not
+// ready, or a file system that cannot be asked.
+struct HostVolume {
+    std::uint64_t free_bytes = 0;
+    std::uint64_t total_bytes = 0;
+    std::uint32_t serial_number = 0;
+};
+std::optional<HostVolume> host_volume(int drive);
 
 // DL = drive (0 = current, 1 = A). AX, BX, CX, DX as DiskGeometry; AX = FFFFh
 // for an invalid drive, a drive that is not ready or a host file system that

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -187,6 +188,23 @@ inline ProgramRun run_command_com(const std::vector<std::string>& args, const st
 
 // ---- batch scripts run by command.com /C, compared byte for byte ---------------
 
+// Waits until the file system's clock has moved on from the entry's birth
+// time, so that the next entry is born later (timestamps come from a
+// coarse clock that ticks every few milliseconds).
+inline void wait_for_next_tick(const std::string& host_path) {
+    struct statx sx {};
+    if (::statx(AT_FDCWD, host_path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) != 0 ||
+        (sx.stx_mask & STATX_BTIME) == 0)
+        return;  // no birth times: the inode numbers give the order
+    for (;;) {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (now.tv_sec > sx.stx_btime.tv_sec ||
+            (now.tv_sec == sx.stx_btime.tv_sec && now.tv_nsec > static_cast<long>(sx.stx_btime.tv_nsec)))
+            return;
+    }
+}
+
 // Lines joined with CR LF, each ended with one.
 inline std::string dos_lines(std::initializer_list<std::string_view> lines) {
     std::string text;
@@ -220,7 +238,11 @@ inline void run_scripts(const std::vector<Script>& scripts, const std::vector<st
         TempTree tree;
         tree.dir("work/sub");
         write_common_programs(tree);
-        for (const FileText& f : s.files) tree.file(std::string("work/") + f.path, f.text);
+        // One clock tick apart, so that a directory lists them in this order.
+        for (const FileText& f : s.files) {
+            tree.file(std::string("work/") + f.path, f.text);
+            wait_for_next_tick(tree.path(std::string("work/") + f.path));
+        }
         std::vector<std::string> environment = {"PATH=" + tree.path("bin") + ":/usr/bin:/bin", "HOME=/home/nobody"};
         environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
         const ProgramRun r = run_command_com({"/c", s.line}, tree.path("work"), environment);
