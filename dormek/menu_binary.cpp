@@ -48,34 +48,34 @@ std::string byte_note(std::size_t offset) { return " (byte " + std::to_string(of
 Location locate(const std::string& name, const Place& place) {
     if (place.menu < 0) {
         if (place.key == nullptr) return {name, 0};
-        const FieldSpec* spec = find_field(settings_fields(), place.key);
+        const RecordField* spec = find_field(settings_fields(), place.key);
         const std::size_t at = spec != nullptr ? spec->offset : 0;
         return {name + ": settings, " + place.key + byte_note(at), at};
     }
     const std::size_t record = record_offset(place.menu);
     std::string where = name + ": menu " + std::to_string(place.menu);
     if (place.selection < 0) {
-        const FieldSpec* spec = place.key != nullptr ? find_field(menu_fields(), place.key) : nullptr;
+        const RecordField* spec = place.key != nullptr ? find_field(menu_fields(), place.key) : nullptr;
         const std::size_t at = record + (spec != nullptr ? spec->offset : 0);
         if (place.key != nullptr) where += std::string(", ") + place.key;
         return {where + byte_note(at), at};
     }
     where += ", selection " + std::to_string(place.selection);
-    const FieldSpec* spec = place.key != nullptr ? find_field(selection_fields(), place.key) : nullptr;
+    const RecordField* spec = place.key != nullptr ? find_field(selection_fields(), place.key) : nullptr;
     // A selection as a whole sorts at its description, its first field.
-    const FieldSpec& sort_field = spec != nullptr ? *spec : selection_fields().front();
+    const RecordField& sort_field = spec != nullptr ? *spec : selection_fields().front();
     const std::size_t at = record + field_offset(sort_field, place.selection);
     if (place.key != nullptr) where += std::string(", ") + place.key + byte_note(at);
     return {where, at};
 }
 
-bool terminated(const std::uint8_t* base, const FieldSpec& spec, int selection) {
+bool terminated(const std::uint8_t* base, const RecordField& spec, int selection) {
     return std::memchr(base + field_offset(spec, selection), 0, spec.size) != nullptr;
 }
 
-bool is_text(const FieldSpec& spec) { return spec.type == FieldType::Text || spec.type == FieldType::Password; }
+bool is_text(const RecordField& spec) { return spec.type == FieldType::Text || spec.type == FieldType::Password; }
 
-std::string no_terminator(const FieldSpec& spec) {
+std::string no_terminator(const RecordField& spec) {
     return std::string(spec.key) + " has no terminator: its " + std::to_string(spec.size) +
            " bytes are all text, and the menu program reads the first " + std::to_string(spec.size - 1);
 }
@@ -183,7 +183,7 @@ void check_extent(std::string_view bytes, const std::string& name, Problems& pro
 void check_header(std::string_view bytes, Problems& problems) {
     const MenuFileHeader header = raw_header(bytes);
     const auto* base = reinterpret_cast<const std::uint8_t*>(&header);
-    for (const FieldSpec& spec : settings_fields())
+    for (const RecordField& spec : settings_fields())
         if (is_text(spec) && !terminated(base, spec, -1)) problems.add(Place{-1, -1, spec.key}, no_terminator(spec));
 }
 
@@ -201,16 +201,16 @@ void check_record(std::string_view bytes, const std::string& name, int n, Proble
     if (number != n)
         problems.add(Place{n, -1, "number"},
                      "menu_number is " + std::to_string(number) + " in the record of menu " + std::to_string(n));
-    for (const FieldSpec& spec : menu_fields())
+    for (const RecordField& spec : menu_fields())
         if (is_text(spec) && !terminated(base, spec, -1)) problems.add(Place{n, -1, spec.key}, no_terminator(spec));
     for (int s = 0; s < selections_in(record); ++s) {
         const std::int16_t kind = record.kind[s];
-        for (const FieldSpec& spec : selection_fields())
+        for (const RecordField& spec : selection_fields())
             if (is_text(spec) && !terminated(base, spec, s)) problems.add(Place{n, s, spec.key}, no_terminator(spec));
         if (kind != SubMenu) continue;
         // A link is written as plain decimal; anything else opens whatever
         // its leading digits say, which the text can only show as a number.
-        const FieldSpec& link = *find_field(selection_fields(), "menu");
+        const RecordField& link = *find_field(selection_fields(), "menu");
         const std::int64_t target = std::get<std::int64_t>(read_field(link, base, s));
         const std::string text =
             std::get<std::string>(read_field(*find_field(selection_fields(), "file_name"), base, s));

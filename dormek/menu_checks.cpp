@@ -17,8 +17,8 @@ namespace {
 
 const std::uint8_t* bytes_of(const MenuRecord& record) { return reinterpret_cast<const std::uint8_t*>(&record); }
 
-const FieldSpec& link_field() {
-    static const FieldSpec& spec = *find_field(selection_fields(), "menu");
+const RecordField& link_field() {
+    static const RecordField& spec = *find_field(selection_fields(), "menu");
     return spec;
 }
 
@@ -95,19 +95,19 @@ std::int64_t link_of(const MenuRecord& record, int selection) {
 
 void check_fields(const MenuDocument& document, Problems& problems) {
     const auto* header = reinterpret_cast<const std::uint8_t*>(&document.header);
-    for (const FieldSpec& spec : settings_fields()) {
+    for (const RecordField& spec : settings_fields()) {
         const std::string problem = field_problem(spec, read_field(spec, header, -1));
         if (!problem.empty()) problems.add(Place{-1, -1, spec.key}, problem);
     }
     for (std::size_t m = 0; m < document.menus.size(); ++m) {
         const MenuRecord& record = document.menus[m];
         const int n = static_cast<int>(m);
-        for (const FieldSpec& spec : menu_fields()) {
+        for (const RecordField& spec : menu_fields()) {
             const std::string problem = field_problem(spec, read_field(spec, bytes_of(record), -1));
             if (!problem.empty()) problems.add(Place{n, -1, spec.key}, problem);
         }
         for (int s = 0; s < selections_in(record); ++s)
-            for (const FieldSpec& spec : selection_fields()) {
+            for (const RecordField& spec : selection_fields()) {
                 if (!field_applies(spec, kind_of(record, s))) continue;
                 const std::string problem = field_problem(spec, read_field(spec, bytes_of(record), s));
                 if (!problem.empty()) problems.add(Place{n, s, spec.key}, problem);

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "menu/data/menu_file_format.h"
+#include "pc/ascii.h"
 #include "pc/cp437.h"
 
 namespace {
@@ -22,7 +23,7 @@ namespace {
 // The configuration form's limits: the mouse sensitivity is one digit, the
 // blanking time two, the editor name 12 characters (its field has room for
 // 13); the frame styles are 0 to 8.
-constexpr FieldSpec kSettings[] = {
+constexpr RecordField kSettings[] = {
     {"billboard", FieldType::Text, HEADER_FIELD(billboard), 0, 50},
     {"log_enabled", FieldType::Flag, HEADER_FIELD(log_enabled)},
     {"master_password", FieldType::Password, HEADER_FIELD(master_password), 0, 8},
@@ -39,7 +40,7 @@ constexpr FieldSpec kSettings[] = {
 // Menu numbers stay below 255: the header counts at most 255 records, and
 // the launcher's exit status 255 means the end. The screen border is one of
 // the 16 colours.
-constexpr FieldSpec kMenu[] = {
+constexpr RecordField kMenu[] = {
     {"number", FieldType::Number, RECORD_FIELD(menu_number), 0, 254, true},
     {"title", FieldType::Text, RECORD_FIELD(title), 0, 15},
     {"deleted_mark", FieldType::Number, RECORD_FIELD(deleted_mark), -32768, 32767, true, ForKinds::All, true},
@@ -56,7 +57,7 @@ constexpr FieldSpec kMenu[] = {
     {"screen_border_colour", FieldType::Number, RECORD_FIELD(screen_border_colour), 0, 15},
 };
 
-constexpr FieldSpec kSelection[] = {
+constexpr RecordField kSelection[] = {
     {"description", FieldType::Text, SELECTION_FIELD(description), 0, 40},
     {"kind", FieldType::Kind, SELECTION_FIELD(kind)},
     {"file_name", FieldType::Text, SELECTION_FIELD(file_name), 0, 12, false, ForKinds::OtherKinds},
@@ -140,7 +141,7 @@ std::string read_text(const std::uint8_t* at, std::size_t size) {
 
 std::string quoted(const std::string& cp437) { return "\"" + pc::cp437_to_utf8(cp437) + "\""; }
 
-std::string password_problem(const FieldSpec& spec, const std::string& text) {
+std::string password_problem(const RecordField& spec, const std::string& text) {
     // What the password prompt can give back: the characters its mask
     // takes (32 to 126), letters made capitals as they are typed, and the
     // blanks at the end dropped. A stored password outside that could never
@@ -153,8 +154,7 @@ std::string password_problem(const FieldSpec& spec, const std::string& text) {
     }
     if (std::any_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
         std::string upper = text;
-        for (char& c : upper)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        for (char& c : upper) c = pc::ascii_upper(c);
         return std::string(spec.key) + " " + quoted(text) +
                " has small letters, which the password prompt turns into capitals as they are typed: write " +
                quoted(upper);
@@ -165,7 +165,7 @@ std::string password_problem(const FieldSpec& spec, const std::string& text) {
     return "";
 }
 
-std::string range_problem(const FieldSpec& spec, std::int64_t value) {
+std::string range_problem(const RecordField& spec, std::int64_t value) {
     if (value >= spec.min && value <= spec.max) return "";
     return std::string(spec.key) + " is " + std::to_string(value) + "; it is " + std::to_string(spec.min) + " to " +
            std::to_string(spec.max);
@@ -173,21 +173,21 @@ std::string range_problem(const FieldSpec& spec, std::int64_t value) {
 
 }  // namespace
 
-std::span<const FieldSpec> settings_fields() { return kSettings; }
-std::span<const FieldSpec> menu_fields() { return kMenu; }
-std::span<const FieldSpec> selection_fields() { return kSelection; }
+std::span<const RecordField> settings_fields() { return kSettings; }
+std::span<const RecordField> menu_fields() { return kMenu; }
+std::span<const RecordField> selection_fields() { return kSelection; }
 
-const FieldSpec* find_field(std::span<const FieldSpec> fields, std::string_view key) {
-    for (const FieldSpec& f : fields)
+const RecordField* find_field(std::span<const RecordField> fields, std::string_view key) {
+    for (const RecordField& f : fields)
         if (key == f.key) return &f;
     return nullptr;
 }
 
-std::size_t field_offset(const FieldSpec& spec, int selection) {
+std::size_t field_offset(const RecordField& spec, int selection) {
     return spec.offset + (selection > 0 ? static_cast<std::size_t>(selection) * spec.size : 0);
 }
 
-bool field_applies(const FieldSpec& spec, std::int16_t kind) {
+bool field_applies(const RecordField& spec, std::int16_t kind) {
     switch (spec.kinds) {
         case ForKinds::All:
             return true;
@@ -201,7 +201,7 @@ bool field_applies(const FieldSpec& spec, std::int16_t kind) {
 
 std::string kind_words() { return word_list(kKinds, ""); }
 
-std::string field_words(const FieldSpec& spec) {
+std::string field_words(const RecordField& spec) {
     switch (spec.type) {
         case FieldType::ClockMode:
             return word_list(kClockModes, "\"");
@@ -217,7 +217,7 @@ const char* kind_word(std::int16_t kind) {
     return w != nullptr ? w->word : nullptr;
 }
 
-FieldValue read_field(const FieldSpec& spec, const std::uint8_t* base, int selection) {
+FieldValue read_field(const RecordField& spec, const std::uint8_t* base, int selection) {
     const std::uint8_t* at = base + field_offset(spec, selection);
     switch (spec.type) {
         case FieldType::Text:
@@ -250,7 +250,7 @@ FieldValue read_field(const FieldSpec& spec, const std::uint8_t* base, int selec
     return std::int64_t{0};
 }
 
-void write_field(const FieldSpec& spec, const FieldValue& value, std::uint8_t* base, int selection) {
+void write_field(const RecordField& spec, const FieldValue& value, std::uint8_t* base, int selection) {
     std::uint8_t* at = base + field_offset(spec, selection);
     const auto* flag = std::get_if<bool>(&value);
     const auto* number = std::get_if<std::int64_t>(&value);
@@ -297,7 +297,7 @@ void write_field(const FieldSpec& spec, const FieldValue& value, std::uint8_t* b
     }
 }
 
-std::string field_problem(const FieldSpec& spec, const FieldValue& value) {
+std::string field_problem(const RecordField& spec, const FieldValue& value) {
     const auto* number = std::get_if<std::int64_t>(&value);
     const auto* text = std::get_if<std::string>(&value);
     switch (spec.type) {

@@ -31,7 +31,10 @@ enum class FieldType {
 // same bytes, and which one the text shows depends on the kind.
 enum class ForKinds { All, SubMenuOnly, OtherKinds };
 
-struct FieldSpec {
+// One field of the header or a record as the text names it. (The menu
+// program's forms have their own FieldSpec, of a field on the screen; both
+// link into dormek, so the names differ.)
+struct RecordField {
     const char* key;  // the name in the text
     FieldType type;
     std::size_t offset;  // in the header or record; for a selection field, of element 0
@@ -51,36 +54,36 @@ struct FieldSpec {
 // Character, are numbers.
 using FieldValue = std::variant<bool, std::int64_t, std::string>;
 
-std::span<const FieldSpec> settings_fields();
-std::span<const FieldSpec> menu_fields();
-std::span<const FieldSpec> selection_fields();
+std::span<const RecordField> settings_fields();
+std::span<const RecordField> menu_fields();
+std::span<const RecordField> selection_fields();
 // The entry of `key` in `fields`, or nullptr.
-const FieldSpec* find_field(std::span<const FieldSpec> fields, std::string_view key);
+const RecordField* find_field(std::span<const RecordField> fields, std::string_view key);
 
 // Where the field is in its header or record: for a selection field, of
 // selection `selection` (0 to 14); the others take -1.
-std::size_t field_offset(const FieldSpec& spec, int selection);
+std::size_t field_offset(const RecordField& spec, int selection);
 
 // The value as the menu program reads it from `base` (the header's or the
 // record's bytes): a text up to its NUL, or to the field's last byte when it
 // has none; any non-zero flag is yes.
-FieldValue read_field(const FieldSpec& spec, const std::uint8_t* base, int selection);
+FieldValue read_field(const RecordField& spec, const std::uint8_t* base, int selection);
 // Writes a value that field_problem finds nothing wrong with, as the system
 // writes it: a text with its NUL, yes as 0xFF (0xFFFF), a kind or clock
 // word as its number, a link as decimal text.
-void write_field(const FieldSpec& spec, const FieldValue& value, std::uint8_t* base, int selection);
+void write_field(const RecordField& spec, const FieldValue& value, std::uint8_t* base, int selection);
 
 // What is wrong with a value of the right type, in words that name the
 // field and its limit; empty when the menu program takes it.
-std::string field_problem(const FieldSpec& spec, const FieldValue& value);
+std::string field_problem(const RecordField& spec, const FieldValue& value);
 
 // Whether a selection field belongs to a selection of `kind` (its 16-bit value).
-bool field_applies(const FieldSpec& spec, std::int16_t kind);
+bool field_applies(const RecordField& spec, std::int16_t kind);
 
 // The kind words, in the order messages list them ("direct, batch, ...").
 std::string kind_words();
 // The words a ClockMode or Kind field takes, as messages list them; empty
 // for the other types.
-std::string field_words(const FieldSpec& spec);
+std::string field_words(const RecordField& spec);
 // The word for a kind; nullptr for a value the table does not name.
 const char* kind_word(std::int16_t kind);

@@ -28,9 +28,9 @@ constexpr int kMaxMenus = 255;  // record_count is one byte
 
 using Position = toml::source_position;
 
-std::string key_list(std::span<const FieldSpec> fields, const char* also = nullptr) {
+std::string key_list(std::span<const RecordField> fields, const char* also = nullptr) {
     std::string list;
-    for (const FieldSpec& f : fields) list += (list.empty() ? "" : ", ") + std::string(f.key);
+    for (const RecordField& f : fields) list += (list.empty() ? "" : ", ") + std::string(f.key);
     if (also != nullptr) list += std::string(", ") + also;
     return list;
 }
@@ -123,7 +123,7 @@ private:
 
     // A value of the field's type, in the menu file's terms; none after
     // saying what is wrong with it.
-    std::optional<FieldValue> value_of(const FieldSpec& spec, const toml::node& node) {
+    std::optional<FieldValue> value_of(const RecordField& spec, const toml::node& node) {
         std::optional<FieldValue> value = typed_value(spec, node);
         if (!value) return std::nullopt;
         const std::string what = field_problem(spec, *value);
@@ -134,7 +134,7 @@ private:
         return value;
     }
 
-    std::optional<FieldValue> typed_value(const FieldSpec& spec, const toml::node& node) {
+    std::optional<FieldValue> typed_value(const RecordField& spec, const toml::node& node) {
         const std::string key = spec.key;
         switch (spec.type) {
             case FieldType::Text:
@@ -189,7 +189,7 @@ private:
     void read_settings(const toml::table& settings, MenuFileHeader& header) {
         auto* base = reinterpret_cast<std::uint8_t*>(&header);
         for (const auto& [key, node] : settings) {
-            const FieldSpec* spec = find_field(settings_fields(), key.str());
+            const RecordField* spec = find_field(settings_fields(), key.str());
             if (spec == nullptr) {
                 problems_.add(location(key.source().begin), "there is no setting \"" + std::string(key.str()) +
                                                                 "\"; the settings are " + key_list(settings_fields()));
@@ -215,7 +215,7 @@ private:
                 }
                 continue;
             }
-            const FieldSpec* spec = find_field(menu_fields(), key.str());
+            const RecordField* spec = find_field(menu_fields(), key.str());
             if (spec == nullptr) {
                 problems_.add(location(key.source().begin),
                               "there is no key \"" + std::string(key.str()) + "\" in a menu; its keys are " +
@@ -250,7 +250,7 @@ private:
         auto* base = reinterpret_cast<std::uint8_t*>(&menu.record);
         // The kind decides which of file_name and menu the selection has,
         // so it is read first; without a usable one, that is not judged.
-        const FieldSpec& kind_spec = *find_field(selection_fields(), "kind");
+        const RecordField& kind_spec = *find_field(selection_fields(), "kind");
         std::optional<std::int16_t> kind;
         if (const toml::node* node = table.get("kind")) {
             if (const auto value = value_of(kind_spec, *node)) {
@@ -261,7 +261,7 @@ private:
             problem(table, "the selection has no kind; it is one of " + kind_words());
         }
         for (const auto& [key, node] : table) {
-            const FieldSpec* spec = find_field(selection_fields(), key.str());
+            const RecordField* spec = find_field(selection_fields(), key.str());
             if (spec == nullptr) {
                 problems_.add(location(key.source().begin), "there is no key \"" + std::string(key.str()) +
                                                                 "\" in a selection; its keys are " +

@@ -44,7 +44,7 @@ std::string integer_value(std::int64_t number, bool hexadecimal) {
     return formatted(std::move(value));
 }
 
-std::string value_text(const FieldSpec& spec, const FieldValue& value) {
+std::string value_text(const RecordField& spec, const FieldValue& value) {
     if (const auto* flag = std::get_if<bool>(&value)) return formatted(toml::value<bool>(*flag));
     if (const auto* text = std::get_if<std::string>(&value)) return text_value(*text);
     const std::int64_t number = std::get<std::int64_t>(value);
@@ -61,9 +61,9 @@ bool is_zero(const FieldValue& value) {
     return number != nullptr && *number == 0;
 }
 
-void write_fields(std::string& out, std::span<const FieldSpec> fields, const std::uint8_t* base, int selection,
+void write_fields(std::string& out, std::span<const RecordField> fields, const std::uint8_t* base, int selection,
                   std::int16_t kind) {
-    for (const FieldSpec& spec : fields) {
+    for (const RecordField& spec : fields) {
         if (selection >= 0 && !field_applies(spec, kind)) continue;
         const FieldValue value = read_field(spec, base, selection);
         if (spec.only_when_set && is_zero(value)) continue;

@@ -324,11 +324,11 @@ std::optional<std::string> handed_out(const std::string& program, const Words& w
 
 constexpr char kWayOut[] = "; in a menu with a master password, that is a way out of the menu";
 
-std::string text_field(const FieldSpec& field, const std::uint8_t* base, int selection) {
+std::string text_field(const RecordField& field, const std::uint8_t* base, int selection) {
     return std::get<std::string>(read_field(field, base, selection));
 }
 
-const FieldSpec& selection_field(const char* key) { return *find_field(selection_fields(), key); }
+const RecordField& selection_field(const char* key) { return *find_field(selection_fields(), key); }
 
 void warn_of_selection(const MenuRecord& record, int m, int s, Problems& problems) {
     const auto* base = reinterpret_cast<const std::uint8_t*>(&record);
@@ -369,7 +369,7 @@ void warn_of_selection(const MenuRecord& record, int m, int s, Problems& problem
 // F9 in the selection editor runs the editor's name, then the batch file's
 // path: the first word is the program, any others its options.
 void warn_of_editor(const MenuFileHeader& header, Problems& problems) {
-    const FieldSpec& field = *find_field(settings_fields(), "editor_name");
+    const RecordField& field = *find_field(settings_fields(), "editor_name");
     const std::string editor = text_field(field, reinterpret_cast<const std::uint8_t*>(&header), -1);
     const Words words = stages_of(editor).front();
     if (words.empty()) return;
@@ -382,7 +382,7 @@ void warn_of_editor(const MenuFileHeader& header, Problems& problems) {
 }  // namespace
 
 void warn_of_ways_out(const MenuDocument& document, Problems& problems) {
-    const FieldSpec& password = *find_field(settings_fields(), "master_password");
+    const RecordField& password = *find_field(settings_fields(), "master_password");
     if (text_field(password, reinterpret_cast<const std::uint8_t*>(&document.header), -1).empty()) return;
     warn_of_editor(document.header, problems);
     for (std::size_t m = 0; m < document.menus.size(); ++m) {

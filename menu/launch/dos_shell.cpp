@@ -49,6 +49,8 @@ void save_cursor() { get_cursor(g_saved_cursor.row, g_saved_cursor.column); }
 
 void restore_cursor() { move_cursor(g_saved_cursor.row, g_saved_cursor.column); }
 
+void reset_dos_shell() { g_saved_cursor = SavedCursor{}; }
+
 void dos_shell() {
     save_cursor();
     // The host environment has no fixed size, so this fails only for a name
@@ -57,7 +59,7 @@ void dos_shell() {
         error_beep();
         message_box(" Error ", "Out of Environment Space");
     }
-    if (settings.extended_log != 0) write_log("Dropped To DOS Level");
+    if (extended_logging()) write_log("Dropped To DOS Level");
 
     // Before start-up there is no screen save buffer (a test, or a caller
     // too early); a buffer of our own then keeps the screen all the same.

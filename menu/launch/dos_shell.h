@@ -9,3 +9,5 @@ void dos_shell();
 void edit_batch_file(const char* editor_command);
 void save_cursor();
 void restore_cursor();
+// The saved cursor back to (0, 0), as before start-up. For tests.
+void reset_dos_shell();

@@ -80,6 +80,8 @@ pc::CriticalAction critical_error_handler(pc::CriticalErrorFrame& frame) {
     return pc::CriticalAction::Fail;  // not looked at once returned_to_caller is set
 }
 
+void reset_drive_checks() { g_previous = SavedVector{}; }
+
 void trap_critical_errors(int mode) {
     if (mode == 0) {
         // Installing twice without a restore keeps the first saved vector:

@@ -21,3 +21,6 @@ void trap_critical_errors(int mode);
 // installed: a disk error fails the program's INT 21h call with carry and
 // AX = 80h + the error code; any other error goes on to the previous handler.
 pc::CriticalAction critical_error_handler(pc::CriticalErrorFrame& frame);
+// Forgets the saved vector, as before start-up; the vector table itself is
+// the machine's. For tests.
+void reset_drive_checks();

@@ -73,14 +73,17 @@ int ask_in_window(const char* title, const char* label, char* buffer, int width)
     // processor any program along PATH. ; $ ` and & reach the program as
     // typed, as they always do.
     const RefusedCharacters refused(menu_header.master_password[0] != '\0' ? "|<>" : nullptr);
-    Window window(8, 5, 10, 75, title);
-    put_label(kPromptRow, kLabelColumn, label);
-    const FieldSpec field{.row = kPromptRow, .column = kLabelColumn + static_cast<int>(std::strlen(label)),
-                          .width = width};
-    paint_field(field);
-    move_cursor(field.row, field.column);
+    const FormField field{
+        .spec = {.row = kPromptRow, .column = kLabelColumn + static_cast<int>(std::strlen(label)), .width = width},
+        .text = buffer,
+        .label = {kPromptRow, kLabelColumn, label}};
+    const Form form{.top = 8, .left = 5, .bottom = 10, .right = 75, .title = title, .fields = {&field, 1},
+                    .rule = FormRule::OneLine};
+    const OpenForm open(form);
+    open.show_values();
+    move_cursor(field.spec.row, field.spec.column);
     cursor_on();
-    const int key = edit_until_closed(field, buffer, AfterOtherKey::KeepText);
+    const int key = open.run();
     cursor_off();
     return key;
 }
@@ -132,6 +135,8 @@ int checked_drive(const std::string& text) {
 }
 
 }  // namespace
+
+void reset_parameter_answers() { parameter_answers[0] = '\0'; }
 
 const char* ask_parameters(char* text) {
     if (std::strchr(text, '@') == nullptr) {
@@ -290,7 +295,7 @@ struct SelectionRun {
 bool password_given(int index) {
     const std::string password = field_text(current_menu.password[index]);
     if (password.empty() || password_prompt(password.c_str()) == 0) return true;
-    if (settings.extended_log != 0)
+    if (extended_logging())
         write_log("SECURITY Password Failed: %s", field_text(current_menu.description[index]).c_str());
     return false;
 }

@@ -27,6 +27,8 @@ int SAFERUN(int index, int mode);
 // "@" turned into a blank (no marker), or the answers, each followed by a
 // blank, in a buffer of this file's that the next call reuses.
 const char* ask_parameters(char* text);
+// That buffer emptied, as before start-up. For tests.
+void reset_parameter_answers();
 
 // The longest text stuff_keyboard leaves: 15 keystrokes, what the BIOS
 // buffer's 16 slots hold with head and tail apart.

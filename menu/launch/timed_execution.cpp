@@ -56,29 +56,29 @@ DosTime dos_time() {
 // characters and the NUL). -1 on Escape with a time that passes the check.
 int ask_time(char* field) {
     // Started empty at every edit: the digits go in afresh, through the mask.
-    const FieldSpec spec{.row = 9, .column = 37, .width = kTimeFieldLength, .kind = kMaskedField, .mask = kTimeMask,
-                         .flags = {.start_empty = true}, .help_topic = kTimeExecutionHelpTopic};
-    Window window(8, 35, 10, 46, " Time ");
-    paint_field(spec);
-    move_cursor(10, 37);
-    put_text("F1=HELP", colours.title_colour);
-    help_context = 1;
-    int key = 0;
-    for (;;) {
-        help_topic = static_cast<std::int16_t>(spec.help_topic);
-        // The cursor shows where the digits go; SAFERUN had turned it off.
-        cursor_on();
-        key = edit_text_field(spec, field);
-        cursor_off();
-        if (field[0] == '\0' && key != key::kEscape) std::strcpy(field, "00:00:00");
-        // A time that fails the check is asked again whatever closed the
-        // field, Escape included: a refused time is never left behind.
-        if (!time_text_passes(field)) continue;
-        if (closes_dialog(key)) break;
-    }
-    help_topic = 0;
-    help_context = 0;
-    window.close();
+    const FormField time{
+        .spec = {.row = 9, .column = 37, .width = kTimeFieldLength, .kind = kMaskedField, .mask = kTimeMask,
+                 .flags = {.start_empty = true}},
+        .text = field,
+        .before =
+            [] {
+                help_topic = static_cast<std::int16_t>(kTimeExecutionHelpTopic);
+                // The cursor shows where the digits go; SAFERUN had turned it off.
+                cursor_on();
+            },
+        .after =
+            [field](int key) {
+                cursor_off();
+                if (field[0] == '\0' && key != key::kEscape) std::strcpy(field, "00:00:00");
+                // A time that fails the check is asked again whatever closed
+                // the field, Escape included: a refused time is never left
+                // behind.
+                return time_text_passes(field) ? key : 0;
+            }};
+    const Form form{.top = 8, .left = 35, .bottom = 10, .right = 46, .title = " Time ",
+                    .keys = {10, 37, "F1=HELP"}, .help_context = kHelpAndShell, .fields = {&time, 1},
+                    .rule = FormRule::OneLineStartingEmpty};
+    const int key = run_form(form);
     return key == key::kEscape ? -1 : 0;
 }
 

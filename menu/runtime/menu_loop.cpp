@@ -33,7 +33,6 @@
 
 namespace {
 
-bool extended_logging() { return settings.extended_log != 0; }
 
 // The pause after a selection whose kind asks for a repaint, then the repaint.
 void repaint_after(int index) {
@@ -112,9 +111,7 @@ void EXECMENU() {
         const int left = display_column(count) + (longest > 38 ? 2 : 0);
         const auto title = field_copy(current_menu.title);
         const int choice = pick_selection(top, left, count, title.data(), current_menu, screen_save_buffer,
-                                          static_cast<std::int8_t>(colours.shadow_flag), colours.title_colour,
-                                          colours.text_colour, colours.highlight_colour, colours.frame_colour,
-                                          menu_file_changed);
+                                          menu_list_look(), menu_file_changed);
         cursor_on();
 
         if (choice == kPickChangedElsewhere) {

@@ -6,6 +6,8 @@
 #include "menu/data/text_fields.h"
 #include "menu/screen/message_boxes.h"
 #include "menu/launch/dos_shell.h"
+#include "menu/launch/drive_checks.h"
+#include "menu/launch/run_selection.h"
 #include "menu/launch/screen_blanker.h"
 #include "menu/runtime/startup.h"
 #include "menu/screen/help_screens.h"
@@ -30,7 +32,7 @@ void dos_shell_behind_master_password() {
         const int answer = password_prompt(master.data());
         cursor_on();  // the field's cursor, which the prompt hid
         if (answer != 0) {
-            if (settings.extended_log != 0) write_log("SECURITY Password Failed: DOS Shell");
+            if (extended_logging()) write_log("SECURITY Password Failed: DOS Shell");
             return;
         }
     }
@@ -53,6 +55,9 @@ void reset_menu_program() {
     reset_video_state();
     reset_input_state();
     reset_clock_state();
+    reset_drive_checks();
+    reset_dos_shell();
+    reset_parameter_answers();
     reset_startup();
     reset_selection_editor();
     menu_header = MenuFileHeader{};

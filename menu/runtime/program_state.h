@@ -9,8 +9,10 @@
 void install_field_key_hooks();
 
 // Every subsystem back to its state before start-up (the video toolkit, the
-// input state and its hooks, the clock, the start-up globals, the menu file
-// access, the log, the hand-off block, the working settings, the header
-// and menu in memory), then the hooks installed as start-up installs them.
+// input state and its hooks, the clock, the drive checks' saved INT 24h
+// vector, the DOS shell's saved cursor, the parameter answers, the start-up
+// globals, the menu file access, the log, the hand-off block, the working
+// settings, the header and menu in memory, the selection and colour
+// editors), then the hooks installed as start-up installs them.
 // The machine itself is the caller's: boot it first.
 void reset_menu_program();

@@ -218,6 +218,6 @@ void start_up(int argc, char** argv) {
 void dormek_main(int argc, char** argv) {
     start_up(argc, argv);
     EXECMENU();
-    if (settings.extended_log != 0) write_log("Exited Menu To DOS");
+    if (extended_logging()) write_log("Exited Menu To DOS");
     leave_to_dos();
 }

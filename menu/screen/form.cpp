@@ -2,18 +2,21 @@
 // editor's, the keys keyboard.cpp's (read_key, and the F1/F10 hooks).
 #include "menu/screen/form.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 #include "menu/data/text_fields.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/video.h"
 #include "menu/state/working_settings.h"
+#include "pc/ascii.h"
 
 namespace {
 
 // open_window may cut a long title in the caller's string: a copy of ours
 // is cut instead. Every title of the program fits in 79 characters.
 constexpr std::size_t kMaxTitle = kScreenColumns - 1;
-
-char upper(std::uint16_t c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
 
 const Choice* choice_for_letter(const FormField& field, char letter) {
     for (const Choice& c : field.choices)
@@ -57,7 +60,8 @@ int edit_letters(const FormField& field) {
             }
             continue;
         }
-        if (const Choice* c = choice_for_letter(field, upper(code)); c != nullptr && field.number != nullptr) {
+        const Choice* c = choice_for_letter(field, pc::ascii_upper(static_cast<char>(code)));
+        if (c != nullptr && field.number != nullptr) {
             *field.number = c->value;
             move = key::kEnter;
             done = true;
@@ -68,6 +72,58 @@ int edit_letters(const FormField& field) {
     }
     show_switch(field);
     return move;
+}
+
+void put_text_at(const FormText& t, int attribute) {
+    if (t.text == nullptr) return;
+    move_cursor(t.row, t.column);
+    put_text(t.text, attribute);
+}
+
+void show_formatted(const FormField& field) {
+    const int fg = colours.input_colour & 0x0F, bg = colours.input_colour >> 4;
+    if (field.editor == FieldEditor::Text) paint_field(field.spec);
+    move_cursor(field.spec.row, field.spec.column);
+    if (field.editor == FieldEditor::Text)
+        print_fmt(0, fg, bg, field.format, field.text);
+    else
+        print_fmt(0, fg, bg, field.format, static_cast<int>(*field.number));
+}
+
+void show_value(const FormField& field) {
+    switch (field.shown) {
+        case ShownValue::Cells: paint_field(field.spec); break;
+        case ShownValue::Padded: show_padded(field.spec, field.text); break;
+        case ShownValue::Formatted: show_formatted(field); break;
+        case ShownValue::Letter: show_switch(field); break;
+    }
+}
+
+// Walks the fields from the first, with next_field, until an edit ends with
+// Esc or Ctrl-Enter; returns that key. help_topic follows the field edited.
+int run_fields(std::span<const FormField> fields) {
+    const int count = static_cast<int>(fields.size());
+    if (count == 0) return key::kEscape;
+    int current = 1;
+    int ending = 0;
+    while (ending != key::kEscape && ending != key::kCtrlEnter) {
+        current = next_field(ending, current, count);
+        const FormField& field = fields[static_cast<std::size_t>(current - 1)];
+        if (field.before) field.before();
+        move_cursor(field.spec.row, field.spec.column);
+        help_topic = static_cast<std::int16_t>(field.spec.help_topic);
+        switch (field.editor) {
+            case FieldEditor::Text: ending = edit_text_field(field.spec, field.text); break;
+            case FieldEditor::Number:
+                ending = edit_number(field.spec.width, *field.number, field.spec.flags.start_empty,
+                                     field.spec.flags.auto_exit);
+                break;
+            case FieldEditor::Switch: ending = edit_switch(field); break;
+            case FieldEditor::Letters: ending = edit_letters(field); break;
+        }
+        if (field.after) ending = field.after(ending);
+    }
+    return ending;
 }
 
 }  // namespace
@@ -100,16 +156,6 @@ int edit_text_field(const FieldSpec& field, char* buffer) {
                       field.kind, field.mask);
 }
 
-int edit_until_closed(const FieldSpec& field, char* buffer, AfterOtherKey rule) {
-    int key = 0;
-    FieldSpec spec = field;
-    for (;;) {
-        key = edit_text_field(spec, buffer);
-        if (closes_dialog(key)) return key;
-        spec.flags.start_empty = rule == AfterOtherKey::StartEmpty;
-    }
-}
-
 int next_field(int ending_key, int current, int count) {
     switch (ending_key) {
         case key::kTab:
@@ -131,7 +177,7 @@ int read_yes_no(std::uint16_t& code) {
             if (code == scan::kDown || code == scan::kUp || code == scan::kF1 || code == scan::kF10) return -1;
             continue;
         }
-        const char c = upper(code);
+        const char c = pc::ascii_upper(static_cast<char>(code));
         if (c == 'Y' || c == 'N' || c == 'O') {
             code = static_cast<std::uint16_t>(c);
             return 0;
@@ -161,6 +207,14 @@ void yes_no_move(int& move, int result, std::uint16_t code) {
     }
 }
 
+void show_padded(const FieldSpec& field, const char* text) {
+    std::string shown(static_cast<std::size_t>(field.width), ' ');
+    const std::size_t n = std::min(std::strlen(text), shown.size());
+    for (std::size_t i = 0; i < n; ++i) shown[i] = field.kind == kMaskedField ? 'X' : text[i];
+    move_cursor(field.row, field.column);
+    put_text(shown.c_str(), colours.input_colour);
+}
+
 void show_switch(const FormField& field) {
     if (field.choices.empty()) return;
     char letter = field.choices.front().letter;
@@ -174,27 +228,52 @@ void show_switch(const FormField& field) {
     move_cursor(field.spec.row, field.spec.column);
 }
 
-int run_form(std::span<const FormField> fields) {
-    const int count = static_cast<int>(fields.size());
-    if (count == 0) return key::kEscape;
-    int current = 1;
-    int ending = 0;
-    while (ending != key::kEscape && ending != key::kCtrlEnter) {
-        current = next_field(ending, current, count);
-        const FormField& field = fields[static_cast<std::size_t>(current - 1)];
-        if (field.before != nullptr) field.before();
-        move_cursor(field.spec.row, field.spec.column);
-        help_topic = static_cast<std::int16_t>(field.spec.help_topic);
-        switch (field.editor) {
-            case FieldEditor::Text: ending = edit_text_field(field.spec, field.text); break;
-            case FieldEditor::Number:
-                ending = edit_number(field.spec.width, *field.number, field.spec.flags.start_empty,
-                                     field.spec.flags.auto_exit);
-                break;
-            case FieldEditor::Switch: ending = edit_switch(field); break;
-            case FieldEditor::Letters: ending = edit_letters(field); break;
+void HelpScope::restore() {
+    if (restored_) return;
+    restored_ = true;
+    help_context = context_;
+    help_topic = topic_;
+}
+
+OpenForm::OpenForm(const Form& form)
+    : form_(form), help_(form.help_context), window_(form.top, form.left, form.bottom, form.right, form.title) {
+    put_text_at(form.keys, colours.title_colour);
+    for (const FormField& f : form.fields) {
+        put_text_at(f.label, colours.prompt_colour);
+        if (f.marks == FieldMarks::Colons) {
+            const std::string colons = ":" + std::string(static_cast<std::size_t>(f.spec.width), ' ') + ":";
+            move_cursor(f.spec.row, f.spec.column - 1);
+            put_text(colons.c_str(), colours.input_colour);
         }
-        if (field.after != nullptr) ending = field.after(ending);
     }
-    return ending;
+    put_text_at(form.note, colours.title_colour);
+}
+
+void OpenForm::show_values() const {
+    for (const FormField& f : form_.fields) show_value(f);
+}
+
+int OpenForm::run() const {
+    if (form_.rule == FormRule::Fields) return run_fields(form_.fields);
+    if (form_.fields.empty()) return key::kEscape;
+    const FormField& field = form_.fields.front();
+    FieldSpec spec = field.spec;
+    for (;;) {
+        if (field.before) field.before();
+        int key = edit_text_field(spec, field.text);
+        if (field.after) key = field.after(key);
+        if (closes_dialog(key)) return key;
+        spec.flags.start_empty = form_.rule == FormRule::OneLineStartingEmpty;
+    }
+}
+
+void OpenForm::close() {
+    window_.close();
+    help_.restore();
+}
+
+int run_form(const Form& form) {
+    const OpenForm open(form);
+    open.show_values();
+    return open.run();
 }

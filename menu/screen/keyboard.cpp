@@ -4,6 +4,7 @@
 // F9 and F10 run the hooks the menu program installed.
 #include "menu/screen/keyboard.h"
 
+#include "menu/screen/field_editor.h"
 #include "menu/screen/video.h"
 #include "pc/cpu.h"
 #include "pc/services.h"
@@ -14,9 +15,10 @@ FieldKeyHooks field_key_hooks;
 
 void reset_input_state() {
     mouse = MouseState{};
-    help_context = 0;
+    help_context = kNoFieldKeys;
     help_topic = 0;
     field_key_hooks = FieldKeyHooks{};
+    field_edit_observer = nullptr;
 }
 
 // INT 16h function 01h answers through the zero flag, which the generic
@@ -97,7 +99,7 @@ bool field_character_accepted(std::uint16_t c) {
 }  // namespace
 
 void field_function_key(std::uint16_t scan_code) {
-    const bool allowed = help_context == 1 || help_context == 2;
+    const bool allowed = help_context == kHelpAndShell || help_context == kHelpEditorAndShell;
     switch (scan_code) {
         case scan::kF1:
             // Help only where a form has said which topic its field has;
@@ -108,7 +110,8 @@ void field_function_key(std::uint16_t scan_code) {
             break;
         case scan::kF9:
             // The batch-file edit needs the selection editor's command.
-            if (help_context == 2 && field_key_hooks.edit_batch_file != nullptr) field_key_hooks.edit_batch_file();
+            if (help_context == kHelpEditorAndShell && field_key_hooks.edit_batch_file != nullptr)
+                field_key_hooks.edit_batch_file();
             break;
         case scan::kF10:
             // The DOS shell only from the forms that allow it; the field is

@@ -22,9 +22,15 @@ struct MouseState {
 };
 extern MouseState mouse;
 
-// What F1, F9 and F10 do in field_key: 0 nothing; 1 help and DOS shell;
-// 2 help, batch-file edit and DOS shell; 4 (main menu) the right mouse button
-// gives nothing. Set by the form that edits fields, reset to 0 when it ends.
+// What F1, F9 and F10 do in field_key (help_context). Set by the form that
+// edits fields for as long as it is open (form.h), and by the menu's list
+// while it waits.
+enum HelpContext : std::int16_t {
+    kNoFieldKeys = 0,         // F1, F9 and F10 do nothing
+    kHelpAndShell = 1,        // F1 help and F10 the DOS shell
+    kHelpEditorAndShell = 2,  // and F9 the batch-file edit (the selection form)
+    kMainMenuList = 4,        // the menu's list: the right mouse button gives nothing
+};
 extern std::int16_t help_context;
 extern std::int16_t help_topic;
 
@@ -55,7 +61,8 @@ enum MouseEvent : int {
     kMouseLeft = 8,
 };
 
-// Back to the state before start-up. For tests.
+// Back to the state before start-up: the mouse, the help context and
+// topic, the field hooks and the field editor's observer. For tests.
 void reset_input_state();
 
 int key_waiting();

@@ -9,6 +9,7 @@
 #include "menu/screen/keyboard.h"
 #include "menu/screen/video.h"
 #include "menu/state/working_settings.h"
+#include "pc/ascii.h"
 #include "pc/screen_view.h"
 
 namespace {
@@ -26,8 +27,6 @@ enum ListKey : std::uint16_t {
 };
 static_assert(kKeyDown == 'P' && kKeyUp == 'H' && kKeyF1 == ';', "the code-only rule: these scan codes are also these characters");
 
-char upper(std::uint16_t code) { return static_cast<char>(code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code); }
-
 void write_at(int row, int column, const char* text, int attribute) {
     move_cursor(row, column);
     put_text(text, attribute);
@@ -43,12 +42,12 @@ void paint_row(const ListView& v, int index, int attribute, int letter_attribute
     put_char(static_cast<std::uint8_t>(e.letter), letter_attribute);
 }
 
-void paint_plain(const ListView& v, int index) { paint_row(v, index, v.text_attribute, v.title_attribute); }
+void paint_plain(const ListView& v, int index) { paint_row(v, index, v.look.text_attribute, v.look.title_attribute); }
 
 // The bar's short-cut letter is the highlight colour made bright. The start
 // of the bar is where a screen reader should look (pc/screen_view.h).
 void paint_bar(const ListView& v, int index) {
-    paint_row(v, index, v.highlight_attribute, v.highlight_attribute | 0x08);
+    paint_row(v, index, v.look.highlight_attribute, v.look.highlight_attribute | 0x08);
     pc::set_reading_point(v.top + 1 + index, v.left + 1);
 }
 
@@ -62,11 +61,18 @@ struct ReadingPointOfList {
 
 bool chooses(const ListView& v, int kind, std::uint16_t code) {
     if (kind != 0) return false;
-    const char c = upper(code);
+    const char c = pc::ascii_upper(static_cast<char>(code));
     return v.letters_only ? (c >= 'A' && c <= 'Z') : (c >= 32 && c <= 126);
 }
 
 }  // namespace
+
+ListLook menu_list_look() {
+    // The slot is a word; draw_frame takes the record's shadow byte as the
+    // signed byte it was stored as.
+    return {colours.title_colour, colours.text_colour, colours.highlight_colour, colours.frame_colour,
+            static_cast<std::int8_t>(colours.shadow_flag)};
+}
 
 int choose_from_list(const ListView& v, std::uint8_t* save_buffer) {
     const ReadingPointOfList reading_point;
@@ -78,21 +84,21 @@ int choose_from_list(const ListView& v, std::uint8_t* save_buffer) {
     save_region(save_top, save_left, save_bottom, save_right, save_buffer);
 
     const int bottom = v.top + count + 1;
-    fill_rect(v.top, v.left, count + 2, v.width + 2, ' ', v.text_attribute);
+    fill_rect(v.top, v.left, count + 2, v.width + 2, ' ', v.look.text_attribute);
     // draw_frame may cut a title in place: a copy of ours is cut instead.
     auto title = bounded_copy<kScreenColumns - 1>(v.title);
-    draw_frame(v.top, v.left, bottom, v.left + v.width + 1, title.data(), v.title_attribute, v.frame_attribute,
-               v.shadow_flag, frame_style);
-    write_at(bottom, v.left + v.width / 2 - 4, " F1=HELP ", v.title_attribute);
+    draw_frame(v.top, v.left, bottom, v.left + v.width + 1, title.data(), v.look.title_attribute,
+               v.look.frame_attribute, v.look.shadow_flag, frame_style);
+    write_at(bottom, v.left + v.width / 2 - 4, " F1=HELP ", v.look.title_attribute);
 
     for (int i = 0; i < count; ++i) {
         const int row = v.top + 1 + i;
         const ListEntry& e = v.entries[static_cast<std::size_t>(i)];
         if (e.marked) {
             move_cursor(row, v.left);
-            put_char(0x10, v.title_attribute);  // a right-pointing triangle, over the frame
+            put_char(0x10, v.look.title_attribute);  // a right-pointing triangle, over the frame
         }
-        write_at(row, v.left + 1, e.text, v.text_attribute);
+        write_at(row, v.left + 1, e.text, v.look.text_attribute);
         paint_plain(v, i);
     }
     int current = 0;
@@ -131,9 +137,10 @@ int choose_from_list(const ListView& v, std::uint8_t* save_buffer) {
 
         if (chooses(v, kind, code)) {
             for (int i = 0; i < count; ++i) {
-                if (upper(code) != upper(static_cast<std::uint8_t>(v.entries[static_cast<std::size_t>(i)].letter)))
+                const char letter = v.entries[static_cast<std::size_t>(i)].letter;
+                if (pc::ascii_upper(static_cast<char>(code)) != pc::ascii_upper(letter))
                     continue;
-                help_context = 0;
+                help_context = kNoFieldKeys;
                 restore_region(save_top, save_left, save_bottom, save_right, save_buffer);
                 return changed_elsewhere(true) ? kListChangedElsewhere : i + 1;
             }
@@ -181,7 +188,7 @@ int choose_from_list(const ListView& v, std::uint8_t* save_buffer) {
         }
     }
     if (chosen && result != kListEscape && changed_elsewhere(true)) result = kListChangedElsewhere;
-    help_context = 0;
+    help_context = kNoFieldKeys;
     restore_region(save_top, save_left, save_bottom, save_right, save_buffer);
     return result;
 }

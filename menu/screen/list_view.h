@@ -45,17 +45,28 @@ struct ListIdle {
     bool (*changed_elsewhere)(bool acting) = nullptr;
 };
 
+// A list's look: the attributes of its title (and of the short-cut letters
+// on plain lines), its plain lines, its bar and its frame, and whether the
+// frame casts a shadow (draw_frame's shadow flag).
+struct ListLook {
+    int title_attribute = 0;
+    int text_attribute = 0;
+    int highlight_attribute = 0;
+    int frame_attribute = 0;
+    int shadow_flag = 0;
+};
+
+// The look of every list of the menu program: the current menu's colour
+// slots (menu/state/working_settings.h) as they are now.
+ListLook menu_list_look();
+
 struct ListView {
     int top = 0;
     int left = 0;
     int width = 0;
     std::span<const ListEntry> entries;  // at most kMaxListEntries
     const char* title = nullptr;
-    int title_attribute = 0;
-    int text_attribute = 0;
-    int highlight_attribute = 0;
-    int frame_attribute = 0;
-    int shadow_flag = 0;
+    ListLook look;
     // The letters shown in the title attribute on plain lines and in the
     // highlight made bright on the bar; otherwise only attributes change.
     bool show_letters = false;

@@ -16,6 +16,7 @@
 #include "menu/screen/keyboard.h"
 #include "menu/screen/video.h"
 #include "menu/state/working_settings.h"
+#include "pc/ascii.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ int yes_no_answer() {
             answer = 0;
             continue;
         }
-        answer = (code >= 'a' && code <= 'z') ? code - 'a' + 'A' : code;
+        answer = static_cast<unsigned char>(pc::ascii_upper(static_cast<char>(code)));
     }
     return answer;
 }

@@ -58,6 +58,6 @@ int read_mouse() {
     const bool right_pressed = word_of(right.bh, right.bl) != 0;
     if ((state.bl & 0x03) == 0x03) return kMouseBothButtons;
     if (left_pressed) return kMouseLeftButton;
-    if (right_pressed && help_context != 4) return kMouseRightButton;
+    if (right_pressed && help_context != kMainMenuList) return kMouseRightButton;
     return kMouseNothing;
 }

@@ -16,14 +16,13 @@
 
 namespace {
 
-// One P per position: any character 32-126, shown as X.
-constexpr char kPasswordMask[] = "PPPPPPPP";
-static_assert(sizeof kPasswordMask - 1 == kPasswordLength, "one mask letter per password character");
-
 // Letters are upper case as they are typed, so a password is matched
-// whatever case it is typed in.
-constexpr FieldSpec kPasswordField{.row = 9, .column = 37, .width = kPasswordLength, .kind = kMaskedField,
-                                   .mask = kPasswordMask, .flags = {.start_empty = true, .upper_case = true}};
+// whatever case it is typed in; every edit starts empty.
+constexpr FieldSpec prompt_field() {
+    FieldSpec f = password_field(9, 37);
+    f.flags.start_empty = true;
+    return f;
+}
 
 // Byte for byte up to and including the terminating NUL, so a prefix of the
 // password is no match. The stored text is read as at most 8 characters and
@@ -41,14 +40,17 @@ bool same_password(const char* typed, const char* stored) {
 }  // namespace
 
 int password_prompt(const char* password) {
-    Window window(8, 33, 10, 48, " Password ");
-    paint_field(kPasswordField);
     char typed[kPasswordLength + 1] = {};
-    cursor_on();
+    const FormField field{.spec = prompt_field(), .text = typed};
     // Any other ending key (an arrow, Tab) starts the field again, empty.
-    const int key = edit_until_closed(kPasswordField, typed, AfterOtherKey::StartEmpty);
+    const Form form{.top = 8, .left = 33, .bottom = 10, .right = 48, .title = " Password ", .fields = {&field, 1},
+                    .rule = FormRule::OneLineStartingEmpty};
+    OpenForm open(form);
+    open.show_values();
+    cursor_on();
+    const int key = open.run();
     cursor_off();
-    window.close();
+    open.close();
     trim_right(typed);
     return key != key::kEscape && same_password(typed, password) ? 0 : -1;
 }

@@ -21,16 +21,19 @@ namespace {
 
 enum class Write { Header, CurrentMenu };
 
+struct TextDialogFlags {
+    bool close_before_write = false;  // the window goes before the write, not after it
+    bool beep_on_failure = false;     // a failed write beeps before its box
+};
+
 struct TextDialog {
     int top, left, bottom, right;
     const char* title;
-    int label_row, label_column;
-    const char* label;  // null for none
+    FormText label;  // no text: none
     FieldSpec field;
-    char* text;          // the stored text, field.width + 1 bytes
+    char* text;  // the stored text, field.width + 1 bytes
     Write write;
-    bool close_before_write;
-    bool beep_on_failure;
+    TextDialogFlags flags;
     const char* failure_text;
 };
 
@@ -38,13 +41,15 @@ int write_text(Write what) { return what == Write::Header ? UPDATE_HEAD() : UPDA
 
 // Returns true when the text was stored and written.
 bool run_dialog(const TextDialog& d) {
-    Window window(d.top, d.left, d.bottom, d.right, d.title);
-    if (d.label != nullptr) put_label(d.label_row, d.label_column, d.label);
-    paint_field(d.field);
     char edited[kMaxFieldLength + 1] = {};
     std::memcpy(edited, d.text, static_cast<std::size_t>(d.field.width));
+    const FormField field{.spec = d.field, .text = edited, .label = d.label};
     // After an arrow or Tab the edit goes on with the text so far.
-    const int key = edit_until_closed(d.field, edited, AfterOtherKey::KeepText);
+    const Form form{.top = d.top, .left = d.left, .bottom = d.bottom, .right = d.right, .title = d.title,
+                    .fields = {&field, 1}, .rule = FormRule::OneLine};
+    OpenForm open(form);
+    open.show_values();
+    const int key = open.run();
     if (key == key::kEscape) return false;
 
     // Stored as the file's writers store a text: its characters and their
@@ -53,14 +58,14 @@ bool run_dialog(const TextDialog& d) {
     const std::size_t length = std::strlen(edited);
     std::memcpy(d.text, edited, length);
     d.text[length] = '\0';
-    if (d.close_before_write) window.close();
+    if (d.flags.close_before_write) open.close();
     const int written = write_text(d.write);
     if (written < 0) {
-        if (d.beep_on_failure) error_beep();
+        if (d.flags.beep_on_failure) error_beep();
         message_box(" Error ", d.failure_text);
         pc::exit_program(255);
     }
-    window.close();
+    open.close();
     // kNotSaved: changed elsewhere meanwhile; told, and read again.
     return written == 0;
 }
@@ -72,47 +77,30 @@ static_assert(sizeof menu_header.billboard == 51 && sizeof current_menu.title ==
 }  // namespace
 
 void edit_billboard() {
-    const TextDialog d{8,  8, 12, 72, " Billboard Edit ", 0, 0, nullptr, {.row = 10, .column = 16, .width = 50},
-                       menu_header.billboard, Write::Header, true, true, "Error Updating menu header!"};
+    const TextDialog d{.top = 8, .left = 8, .bottom = 12, .right = 72, .title = " Billboard Edit ", .label = {},
+                       .field = {.row = 10, .column = 16, .width = 50}, .text = menu_header.billboard,
+                       .write = Write::Header, .flags = {.close_before_write = true, .beep_on_failure = true},
+                       .failure_text = "Error Updating menu header!"};
     // The new banner shows on the whole screen, which is drawn anew.
     if (run_dialog(d)) draw_menu_screen();
 }
 
 void change_title() {
     // No follow-up: the menu loop draws the list, and the title, anew.
-    const TextDialog d{8,
-                       25,
-                       10,
-                       57,
-                       " Change Title ",
-                       9,
-                       27,
-                       "Enter title:",
-                       {.row = 9, .column = 40, .width = 15},
-                       current_menu.title,
-                       Write::CurrentMenu,
-                       false,
-                       false,
-                       "Error updating menu file, aborting..."};
+    const TextDialog d{.top = 8, .left = 25, .bottom = 10, .right = 57, .title = " Change Title ",
+                       .label = {9, 27, "Enter title:"}, .field = {.row = 9, .column = 40, .width = 15},
+                       .text = current_menu.title, .write = Write::CurrentMenu, .flags = {},
+                       .failure_text = "Error updating menu file, aborting..."};
     run_dialog(d);
 }
 
 void edit_fill_string() {
     // The caller repaints: the setup menu the whole screen, the colour
     // configuration its sample.
-    const TextDialog d{8,
-                       20,
-                       10,
-                       60,
-                       " Fill String ",
-                       9,
-                       22,
-                       "New Fill String:",
-                       {.row = 9, .column = 39, .width = 19},
-                       current_menu.fill_string,
-                       Write::CurrentMenu,
-                       true,
-                       true,
-                       "Error updating menu file, aborting..."};
+    const TextDialog d{.top = 8, .left = 20, .bottom = 10, .right = 60, .title = " Fill String ",
+                       .label = {9, 22, "New Fill String:"}, .field = {.row = 9, .column = 39, .width = 19},
+                       .text = current_menu.fill_string, .write = Write::CurrentMenu,
+                       .flags = {.close_before_write = true, .beep_on_failure = true},
+                       .failure_text = "Error updating menu file, aborting..."};
     run_dialog(d);
 }

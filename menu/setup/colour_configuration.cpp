@@ -32,6 +32,7 @@
 #include "menu/setup/banner_title_fill.h"
 #include "menu/state/working_settings.h"
 #include "menu/view/menu_screen.h"
+#include "pc/ascii.h"
 
 ColourEditorState colour_editor{};
 
@@ -294,8 +295,6 @@ void step_frame_or_border(Visit& v, const Key& k) {
     }
 }
 
-char upper(std::uint16_t c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
-
 // Moves the current item, steps F7-F10, and with a character Enter returns
 // the item chosen; -1 for a character Esc. A shortcut letter makes its item
 // the current one without choosing it.
@@ -310,7 +309,7 @@ int select_colour_item(Visit& v) {
             item = (item + kItemCount - 1) % kItemCount;
         } else if (k.kind == 0) {
             for (int i = 0; i < kItemCount; ++i)
-                if (upper(k.code) == kItems[i].shortcut) {
+                if (pc::ascii_upper(static_cast<char>(k.code)) == kItems[i].shortcut) {
                     item = i;
                     break;
                 }

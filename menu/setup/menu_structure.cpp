@@ -22,6 +22,7 @@
 #include "menu/screen/form.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/message_boxes.h"
+#include "menu/screen/password_prompt.h"
 #include "menu/screen/video.h"
 #include "menu/setup/selection_editor.h"
 #include "menu/state/activity_log.h"
@@ -31,18 +32,12 @@
 
 namespace {
 
-constexpr char kPasswordMask[] = "PPPPPPPP";
 constexpr const char* kReturnEntry = "- Return To Previous Menu";
 
-ColourSlots g_colour_backup;
-
-bool extended_logging() { return settings.extended_log != 0; }
 
 int pick(const char* title, std::uint8_t* buffer) {
     const int count = current_menu.selection_count;
-    return pick_selection(8, display_column(count), count, title, current_menu, buffer,
-                          static_cast<std::int8_t>(colours.shadow_flag), colours.title_colour, colours.text_colour,
-                          colours.highlight_colour, colours.frame_colour);
+    return pick_selection(8, display_column(count), count, title, current_menu, buffer, menu_list_look());
 }
 
 // The number a link's file name holds: its leading decimal digits.
@@ -63,15 +58,7 @@ bool sorts_after(const char* a, const char* b) {
     }
 }
 
-// The new sub-menu's small form: three texts, started empty.
-char g_description[41];
-char g_title[16];
-char g_password[9];
-
 }  // namespace
-
-void backup_colour_slots() { g_colour_backup = colours; }
-void restore_colour_slots() { colours = g_colour_backup; }
 
 void sort_menu() {
     const int n = current_menu.selection_count;
@@ -125,34 +112,23 @@ void create_sub_menu() {
         read_menu(remembered);
     }
 
-    const FieldSpec description_field{.row = 7, .column = 23, .width = 40};
-    const FieldSpec title_field{.row = 9, .column = 17, .width = 15};
-    const FieldSpec password_field{.row = 9, .column = 50, .width = 8, .kind = kMaskedField, .mask = kPasswordMask,
-                                   .flags = {.upper_case = true}};
-    std::memset(g_description, 0, sizeof g_description);
-    std::memset(g_title, 0, sizeof g_title);
-    std::memset(g_password, 0, sizeof g_password);
-    int ending = 0;
-    {
-        Window window(5, 3, 11, 76, "MENU ADD/EDIT");
-        move_cursor(11, 27);
-        put_text(" ESC=Abort, ^Return=Save ", colours.title_colour);
-        put_label(7, 5, "Menu description? ");
-        put_label(9, 5, "Menu title? ");
-        put_label(9, 40, "Password? ");
-        paint_field(description_field);
-        paint_field(title_field);
-        paint_field(password_field);
-        const FormField fields[] = {
-            {description_field, FieldEditor::Text, g_description, nullptr, {}, nullptr, nullptr},
-            {title_field, FieldEditor::Text, g_title, nullptr, {}, nullptr, nullptr},
-            {password_field, FieldEditor::Text, g_password, nullptr, {}, nullptr, nullptr},
-        };
-        ending = run_form(fields);
-    }
-    trim_right(g_password);
+    // The new sub-menu's small form: three texts, started empty.
+    char description[sizeof current_menu.description[0]] = {};
+    char title[sizeof current_menu.title] = {};
+    char password[kPasswordLength + 1] = {};
+    static_assert(sizeof description == 41 && sizeof title == 16,
+                  "the fields' widths below are the texts' sizes less their NUL");
+    const FormField fields[] = {
+        {.spec = {.row = 7, .column = 23, .width = 40}, .text = description,
+         .label = {7, 5, "Menu description? "}},
+        {.spec = {.row = 9, .column = 17, .width = 15}, .text = title, .label = {9, 5, "Menu title? "}},
+        {.spec = password_field(9, 50), .text = password, .label = {9, 40, "Password? "}},
+    };
+    const int ending = run_form({.top = 5, .left = 3, .bottom = 11, .right = 76, .title = "MENU ADD/EDIT",
+                                 .keys = {11, 27, " ESC=Abort, ^Return=Save "}, .fields = fields});
+    trim_right(password);
     // A record appended above stays in the file as a free one.
-    if (g_description[0] == '\0' || g_title[0] == '\0' || ending == key::kEscape) {
+    if (description[0] == '\0' || title[0] == '\0' || ending == key::kEscape) {
         if (commit.commit() < 0) message_box(" Error ", "Error updating menu file, aborting...");
         return;
     }
@@ -160,9 +136,9 @@ void create_sub_menu() {
     const std::int16_t p = current_menu.menu_number;
     const std::int16_t n = menu_header.menu_count;
     Selection link;
-    set_field(link.description, g_description);
+    set_field(link.description, description);
     set_field(link.file_name, decimal(n).c_str());
-    set_field(link.password, g_password);
+    set_field(link.password, password);
     link.kind = SubMenu;
     store_selection(current_menu, current_menu.selection_count, link);
     ++current_menu.selection_count;
@@ -175,18 +151,18 @@ void create_sub_menu() {
     // whatever a reused free record held.
     char parent_fill[sizeof current_menu.fill_string];
     copy_field(parent_fill, current_menu.fill_string);
-    backup_colour_slots();
+    const ColourSlots parent_colours = colours;
     ++menu_header.menu_count;
     if (read_menu(n) != 0) {
         // Nothing is written (read_menu has said why): the commit is dropped
         // whole, and the header and the parent are read again as the file
         // has them, without the link to a menu that was never made.
-        restore_colour_slots();
+        colours = parent_colours;
         commit.drop();
         reread_menu_file();
         return;
     }
-    restore_colour_slots();
+    colours = parent_colours;
     store_colour_slots(current_menu);
     current_menu.menu_number = n;
     current_menu.selection_count = 1;
@@ -195,7 +171,7 @@ void create_sub_menu() {
     set_field(back.file_name, decimal(p).c_str());
     back.kind = SubMenu;
     store_selection(current_menu, 0, back);
-    store_text(current_menu.title, g_title);
+    store_text(current_menu.title, title);
     copy_field(current_menu.fill_string, parent_fill);
     current_menu.deleted_mark = 0;
     UPDATE_MENU(n);
@@ -205,7 +181,7 @@ void create_sub_menu() {
     if (written < 0) message_box(" Error ", "Error updating menu file, aborting...");
     if (written != 0) return;
     // Logged once it is so.
-    if (extended_logging()) write_log("Created A New Menu: %s", g_description);
+    if (extended_logging()) write_log("Created A New Menu: %s", description);
     read_menu(p);
 }
 

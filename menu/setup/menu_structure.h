@@ -20,9 +20,5 @@ void sort_menu();
 // definition); the caller reads the current menu back afterwards.
 void append_menu_record();
 
-// The colour slots in memory to and from a second place in memory.
-void backup_colour_slots();
-void restore_colour_slots();
-
 // The most menus a file may hold: numbers 0 to 254.
 inline constexpr int kMaxMenus = 255;

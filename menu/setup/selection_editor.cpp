@@ -11,7 +11,7 @@
 // column 24 (the pause flag's at 46 and 47 on row 19).
 #include "menu/setup/selection_editor.h"
 
-#include <cstdio>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -24,6 +24,7 @@
 #include "menu/screen/form.h"
 #include "menu/screen/keyboard.h"
 #include "menu/screen/message_boxes.h"
+#include "menu/screen/password_prompt.h"
 #include "menu/screen/video.h"
 #include "menu/setup/menu_structure.h"
 #include "menu/state/activity_log.h"
@@ -38,7 +39,6 @@ void reset_selection_editor() { selection_editor = SelectionEditorState{}; }
 
 namespace {
 
-constexpr char kPasswordMask[] = "PPPPPPPP";
 constexpr std::size_t kPickerBufferBytes = 8000;
 
 // Help topics of the full form's fields.
@@ -69,152 +69,269 @@ struct FormCopy {
     bool path_searched = false;
     bool directory_copied = false;
 };
-FormCopy g_form;
 
-bool extended_logging() { return settings.extended_log != 0; }
+// What a run of the editor leaves for after_form: -1 when the menu in
+// memory changed, else 0; and the line to log once the menu is written
+// (empty for none), so that a save that another terminal's change refused
+// is not logged as done.
+struct EditorResult {
+    int result = 0;
+    std::string log_line{};
+};
+
 bool ends_form(int key) { return key == key::kEscape || key == key::kCtrlEnter; }
 
-// A field's value as the form shows it: the text, blank-padded to the
-// field's width, or an X per character for a masked field.
-void show_text(const FieldSpec& field, const char* text) {
-    std::string shown(static_cast<std::size_t>(field.width), ' ');
-    const std::size_t n = std::min(std::strlen(text), shown.size());
-    for (std::size_t i = 0; i < n; ++i) shown[i] = field.kind == kMaskedField ? 'X' : text[i];
-    move_cursor(field.row, field.column);
-    put_text(shown.c_str(), colours.input_colour);
+// ------------------------------------------------------------ the full form
+
+// Its labels stand at column 5 (the pause flag's at 30), each field between
+// two colons.
+FormField full_field(FieldSpec spec, const char* label, int label_column = 5) {
+    return {.spec = spec, .label = {spec.row, label_column, label}, .marks = FieldMarks::Colons};
+}
+FormField full_text(int row, int width, bool upper, int help, const char* label, char* text) {
+    FormField f = full_field(
+        {.row = row, .column = 24, .width = width, .flags = {.upper_case = upper}, .help_topic = help}, label);
+    f.text = text;
+    f.shown = ShownValue::Padded;
+    return f;
+}
+FormField full_switch(int row, int column, int help, const char* label, int label_column, std::int16_t& value) {
+    FormField f = full_field({.row = row, .column = column, .width = 1, .help_topic = help}, label, label_column);
+    f.editor = FieldEditor::Switch;
+    f.number = &value;
+    f.choices = kYesNo;
+    f.shown = ShownValue::Letter;
+    return f;
 }
 
-// The full form's nine fields, as the table of the form.
-FieldSpec full_field(int row, int column, int width, bool upper, int help) {
-    return {.row = row, .column = column, .width = width, .flags = {.upper_case = upper}, .help_topic = help};
-}
-const FieldSpec kDescriptionField = full_field(5, 24, 40, false, kDescriptionHelp);
-const FieldSpec kFileNameField = full_field(7, 24, 12, true, kProgramNameHelp);
-const FieldSpec kProgramPathField = full_field(9, 24, 50, true, kProgramPathHelp);
-const FieldSpec kWorkingDirectoryField = full_field(11, 24, 50, true, kWorkingDirectoryHelp);
-const FieldSpec kCommandLineField = full_field(13, 24, 50, false, kCommandLineHelp);
-const FieldSpec kPasswordField{.row = 15, .column = 24, .width = 8, .kind = kMaskedField, .mask = kPasswordMask,
-                               .flags = {.upper_case = true}, .help_topic = kPasswordHelp};
-const FieldSpec kKindField = full_field(17, 24, 1, false, kBatchDirectHelp);
-const FieldSpec kPromptField = full_field(19, 24, 1, false, kPromptHelp);
-const FieldSpec kPauseField = full_field(19, 47, 1, false, kPauseHelp);
-
-struct Label {
-    const char* text;
-    int row, column;
-    int bracket_column;
-    int width;
-};
-constexpr Label kLabels[] = {
-    {"Menu Description", 5, 5, 23, 40}, {"File Name", 7, 5, 23, 12},      {"Program Path", 9, 5, 23, 50},
-    {"Working Directory", 11, 5, 23, 50}, {"Command Line", 13, 5, 23, 50}, {"Password", 15, 5, 23, 8},
-    {"Batch / Direct", 17, 5, 23, 1},     {"Prompt for Cmdln", 19, 5, 23, 1}, {"Pause on return", 19, 30, 46, 1},
-};
-
-void draw_full_form() {
-    for (const Label& l : kLabels) {
-        put_label(l.row, l.column, l.text);
-        // A colon, as many blanks as the field is wide, and a colon.
-        const std::string brackets = ":" + std::string(static_cast<std::size_t>(l.width), ' ') + ":";
-        move_cursor(l.row, l.bracket_column);
-        put_text(brackets.c_str(), colours.input_colour);
-    }
-    move_cursor(17, 29);
-    put_text("( Batch = Non-resident / Direct = Resident )", colours.title_colour);
+// An empty text refused with its message unless the form is being left.
+int refuse_empty(const char* text, int ending, const char* message) {
+    if (text[0] != '\0' || ends_form(ending)) return ending;
+    error_beep();
+    message_box(" Error ", message);
+    return 0;
 }
 
-// ---------------------------------------------------------------- hooks
+// The nine fields on `copy`, with the rules that belong to single fields
+// as their hooks.
+std::array<FormField, 9> full_form_fields(FormCopy& copy) {
+    Selection& s = copy.selection;
+    std::array<FormField, 9> f = {
+        full_text(5, 40, false, kDescriptionHelp, "Menu Description", s.description),
+        full_text(7, 12, true, kProgramNameHelp, "File Name", s.file_name),
+        full_text(9, 50, true, kProgramPathHelp, "Program Path", s.program_path),
+        full_text(11, 50, true, kWorkingDirectoryHelp, "Working Directory", s.working_directory),
+        full_text(13, 50, false, kCommandLineHelp, "Command Line", s.command_line),
+        full_text(15, 8, true, kPasswordHelp, "Password", s.password),
+        full_switch(17, 24, kBatchDirectHelp, "Batch / Direct", 5, copy.kind),
+        full_switch(19, 24, kPromptHelp, "Prompt for Cmdln", 5, copy.prompt),
+        full_switch(19, 47, kPauseHelp, "Pause on return", 30, copy.pause),
+    };
+    FormField& password = f[5];
+    password.spec.kind = kMaskedField;
+    password.spec.mask = kPasswordMask;
+    FormField& kind = f[6];
+    kind.editor = FieldEditor::Letters;
+    kind.choices = kBatchOrDirect;
 
-int check_description(int ending) {
-    trim_right(g_form.selection.description);
-    if (g_form.selection.description[0] == '\0' && !ends_form(ending)) {
-        error_beep();
-        message_box(" Error ", "Description MUST be at least one character long.");
-        return 0;
-    }
-    return ending;
-}
-
-int check_file_name(int ending) {
-    trim_right(g_form.selection.file_name);
-    if (g_form.selection.file_name[0] == '\0' && !ends_form(ending)) {
-        error_beep();
-        message_box(" Error ", "File name MUST be at least one character long.");
-        return 0;
-    }
-    build_editor_command(g_form.selection.file_name, g_form.selection.program_path);
-    return ending;
-}
-
-// Adding, on the first visit: the directory of the file name as the
-// standard search finds it, so that a program along PATH needs no typing.
-void search_program_path() {
-    if (!g_form.adding || g_form.path_searched) return;
-    g_form.path_searched = true;
-    const std::string found = pc::dos_search(g_form.selection.file_name);
-    const std::size_t slash = found.rfind('\\');
-    set_field(g_form.selection.program_path, slash == std::string::npos ? "" : found.substr(0, slash).c_str());
-    show_text(kProgramPathField, g_form.selection.program_path);
-}
-
-int after_program_path(int ending) {
-    trim_right(g_form.selection.program_path);
-    build_editor_command(g_form.selection.file_name, g_form.selection.program_path);
-    return ending;
-}
-
-void copy_program_path() {
-    if (!g_form.adding || g_form.directory_copied) return;
-    g_form.directory_copied = true;
-    if (g_form.selection.program_path[0] == '\0') return;
-    copy_field(g_form.selection.working_directory, g_form.selection.program_path);
-    show_text(kWorkingDirectoryField, g_form.selection.working_directory);
-}
-
-int trim_working_directory(int ending) {
-    trim_right(g_form.selection.working_directory);
-    return ending;
-}
-int trim_command_line(int ending) {
-    trim_right(g_form.selection.command_line);
-    return ending;
-}
-int trim_password(int ending) {
-    trim_right(g_form.selection.password);
-    return ending;
-}
-
-void show_working_copy(const FormField (&fields)[9]) {
-    for (int i = 0; i < 6; ++i) show_text(fields[i].spec, fields[i].text);
-    for (int i = 6; i < 9; ++i) show_switch(fields[i]);
+    f[0].after = [&s](int ending) {
+        trim_right(s.description);
+        return refuse_empty(s.description, ending, "Description MUST be at least one character long.");
+    };
+    f[1].after = [&s](int ending) {
+        trim_right(s.file_name);
+        const int move = refuse_empty(s.file_name, ending, "File name MUST be at least one character long.");
+        if (move != 0) build_editor_command(s.file_name, s.program_path);
+        return move;
+    };
+    // Adding, on the first visit: the directory of the file name as the
+    // standard search finds it, so that a program along PATH needs no
+    // typing.
+    f[2].before = [&copy, spec = f[2].spec] {
+        if (!copy.adding || copy.path_searched) return;
+        copy.path_searched = true;
+        const std::string found = pc::dos_search(copy.selection.file_name);
+        const std::size_t slash = found.rfind('\\');
+        set_field(copy.selection.program_path, slash == std::string::npos ? "" : found.substr(0, slash).c_str());
+        show_padded(spec, copy.selection.program_path);
+    };
+    f[2].after = [&s](int ending) {
+        trim_right(s.program_path);
+        build_editor_command(s.file_name, s.program_path);
+        return ending;
+    };
+    // Adding, on the first visit: the program's directory.
+    f[3].before = [&copy, spec = f[3].spec] {
+        if (!copy.adding || copy.directory_copied) return;
+        copy.directory_copied = true;
+        if (copy.selection.program_path[0] == '\0') return;
+        copy_field(copy.selection.working_directory, copy.selection.program_path);
+        show_padded(spec, copy.selection.working_directory);
+    };
+    f[3].after = [&s](int ending) {
+        trim_right(s.working_directory);
+        return ending;
+    };
+    f[4].after = [&s](int ending) {
+        trim_right(s.command_line);
+        return ending;
+    };
+    f[5].after = [&s](int ending) {
+        trim_right(s.password);
+        return ending;
+    };
+    return f;
 }
 
 std::int16_t flag_value(std::uint8_t flag) { return flag != 0 ? -1 : 0; }
 
-// ------------------------------------------------------------ the small form
-
-const FieldSpec kShortDescriptionField{.row = 12, .column = 26, .width = 40};
-const FieldSpec kShortPasswordField{.row = 14, .column = 23, .width = 8, .kind = kMaskedField, .mask = kPasswordMask,
-                                    .flags = {.upper_case = true}};
-// The log line of a saved form, written once the menu is (after_form); the
-// description is at most 40 characters.
-char g_saved_log_line[64];
-char g_short_description[41];
-char g_short_password[9];
-
-// An empty description is refused whatever ended the edit: the form cannot
-// be left with one.
-int check_short_description(int ending) {
-    if (g_short_description[0] != '\0') return ending;
-    error_beep();
-    message_box(" Error ", "NULL descriptions not allowed!");
-    return 0;
+void take_into_copy(FormCopy& copy, const Selection& selection) {
+    copy.selection = selection;
+    copy.kind = selection.kind;
+    copy.prompt = flag_value(selection.prompt_command_line);
+    copy.pause = flag_value(selection.pause_on_return);
 }
 
-int after_form(int result, bool beep_on_failure) {
-    const std::string log_line = g_saved_log_line;
-    g_saved_log_line[0] = '\0';
-    if (result != -1) return result;
+// The full form, open: the working copy filled and shown (a selection
+// edited, or the kept one inserted), the fields run, and the selection
+// stored into the menu in memory.
+EditorResult run_selection_form(const OpenForm& form, FormCopy& copy, int index) {
+    if (!copy.adding) {
+        take_into_copy(copy, selection_at(current_menu, index));
+        form.show_values();
+    } else if (selection_editor.selection_buffer.description[0] != '\0' &&
+               ask_yes_no(" Insert ", "Insert previous deleted menu selection (Y/N)? ") == 'Y') {
+        take_into_copy(copy, selection_editor.selection_buffer);
+        if (ask_yes_no(" Remove ", "Do you want to clear previous deleted menu from buffer (Y/N)? ") == 'Y')
+            clear_selection_buffer();
+        form.show_values();
+    }
+    build_editor_command(copy.selection.file_name, copy.selection.program_path);
+
+    const int ending = form.run();
+    if (ending == key::kEscape) return {};
+    if (copy.selection.description[0] == '\0' || copy.selection.file_name[0] == '\0') {
+        error_beep();
+        message_box(" Error ", "Description and Filename MUST each contain at least one character.");
+        message_box(" Aborting ", "Aborting, record not saved. Press any key...");
+        return {};
+    }
+    Selection saved = copy.selection;
+    saved.prompt_command_line = static_cast<std::uint8_t>(copy.prompt & 0xFF);
+    saved.pause_on_return = static_cast<std::uint8_t>(copy.pause & 0xFF);
+    // A file name starting with "*" is the system information screen.
+    saved.kind = saved.file_name[0] == '*' ? static_cast<std::int16_t>(Information) : copy.kind;
+    store_selection(current_menu, index, saved);
+    EditorResult done{.result = -1};
+    if (extended_logging())
+        done.log_line = (copy.adding ? "Added Menu Entry: " : "Edited Menu Entry: ") + field_text(saved.description);
+    if (copy.adding) ++current_menu.selection_count;
+    return done;
+}
+
+// ------------------------------------------------------------ the small form
+
+// A sub-menu link's or an information selection's description and
+// password.
+void short_edit_form(int index) {
+    const Selection original = selection_at(current_menu, index);
+    char description[sizeof original.description] = {};
+    char password[sizeof original.password] = {};
+    copy_field(description, original.description);
+    copy_field(password, original.password);
+    const FormField fields[] = {
+        {.spec = {.row = 12, .column = 26, .width = 40},
+         .text = description,
+         .label = {12, 8, "Menu Description:"},
+         .shown = ShownValue::Padded,
+         // An empty description is refused whatever ended the edit: the
+         // form cannot be left with one.
+         .after =
+             [&description](int ending) {
+                 if (description[0] != '\0') return ending;
+                 error_beep();
+                 message_box(" Error ", "NULL descriptions not allowed!");
+                 return 0;
+             }},
+        {.spec = password_field(14, 23),
+         .text = password,
+         .label = {14, 8, "Menu Password:"},
+         .shown = ShownValue::Padded},
+    };
+    const Form form{.top = 10, .left = 6, .bottom = 16, .right = 70,
+                    .title = current_menu.kind[index] == Information ? " SYS INFO EDIT " : " SUB-MENU EDIT ",
+                    .keys = {16, 26, "ESC = Abort, ^RETURN = Save"}, .fields = fields};
+    OpenForm open(form);
+    open.show_values();
+    cursor_on();
+    const int ending = open.run();
+    if (ending != key::kEscape) {
+        Selection changed = original;
+        copy_field(changed.description, description);
+        // The description is stored as typed; the password loses its
+        // trailing blanks, as every other password field's does: the prompt
+        // drops them from what is typed, so a stored one could never be
+        // matched and the link or the status screen would be shut for good.
+        trim_right(password);
+        copy_field(changed.password, password);
+        store_selection(current_menu, index, changed);
+    }
+    open.close();
+    cursor_off();
+}
+
+// mode 1 adds, 0 edits.
+EditorResult open_selection_editor(int mode) {
+    // Owned, so that it goes however the editor ends.
+    const std::unique_ptr<std::uint8_t[]> owner(new (std::nothrow) std::uint8_t[kPickerBufferBytes]);
+    std::uint8_t* buffer = owner.get();
+    if (buffer == nullptr) {
+        message_box(" Error ", " Out of memory error ");
+        return {};
+    }
+    const int count = current_menu.selection_count;
+    int index = count;
+    if (mode == 1) {
+        if (count >= kMaxSelections) {
+            message_box(" Error ", "Sorry, no more selections allowed on this menu.");
+            return {};
+        }
+    } else {
+        cursor_off();
+        const int choice = pick_selection(8, display_column(current_menu.selection_count), count, " Edit ",
+                                          current_menu, buffer, menu_list_look());
+        if (choice < 1 || choice > count) {
+            return {};
+        }
+        index = choice - 1;
+        switch (current_menu.kind[index]) {
+            case Locked:
+                message_box(" Error ", "This menu selection may not be edited.");
+                return {};
+            case Information:
+            case SubMenu:
+                short_edit_form(index);
+                return {.result = -1};
+            default: break;
+        }
+    }
+
+    FormCopy copy;
+    copy.adding = mode == 1;
+    const std::array<FormField, 9> fields = full_form_fields(copy);
+    const Form form{.top = 3, .left = 3, .bottom = 20, .right = 76, .title = "MENU ADD/EDIT",
+                    .keys = {20, 13, " F1=HELP F9=EDITOR F10=DOS ESC=Abort ^RETURN=Save "},
+                    .note = {17, 29, "( Batch = Non-resident / Direct = Resident )"},
+                    .help_context = kHelpEditorAndShell, .fields = fields};
+    OpenForm open(form);
+    cursor_on();
+    EditorResult result = run_selection_form(open, copy, index);
+    open.close();
+    return result;
+}
+
+void after_form(const EditorResult& done, bool beep_on_failure) {
+    if (done.result != -1) return;
     if (ask_yes_no(" Sort ", "Sort Menu (Y/N)? ") == 'Y') sort_menu();
     // kNotSaved: another program changed the menu meanwhile, the user was
     // told and the menu was read again; nothing more to do here.
@@ -224,8 +341,7 @@ int after_form(int result, bool beep_on_failure) {
         message_box(" Error ", "Error updating menu file, aborting...");
         pc::exit_program(255);
     }
-    if (written == 0 && !log_line.empty()) write_log("%s", log_line.c_str());
-    return result;
+    if (written == 0 && !done.log_line.empty()) write_log("%s", done.log_line.c_str());
 }
 
 }  // namespace
@@ -245,144 +361,3 @@ void edit_batch_file_hook() { edit_batch_file(selection_editor.editor_command); 
 void add_selection() { after_form(open_selection_editor(1), false); }
 
 void edit_selection() { after_form(open_selection_editor(0), true); }
-
-int open_selection_editor(int mode) {
-    // Owned, so that it goes however the editor ends.
-    const std::unique_ptr<std::uint8_t[]> owner(new (std::nothrow) std::uint8_t[kPickerBufferBytes]);
-    std::uint8_t* buffer = owner.get();
-    if (buffer == nullptr) {
-        message_box(" Error ", " Out of memory error ");
-        return 0;
-    }
-    const int count = current_menu.selection_count;
-    int index = count;
-    if (mode == 1) {
-        if (count >= kMaxSelections) {
-            message_box(" Error ", "Sorry, no more selections allowed on this menu.");
-            return 0;
-        }
-    } else {
-        cursor_off();
-        const int choice =
-            pick_selection(8, display_column(current_menu.selection_count), count, " Edit ", current_menu, buffer,
-                           static_cast<std::int8_t>(colours.shadow_flag), colours.title_colour, colours.text_colour,
-                           colours.highlight_colour, colours.frame_colour);
-        if (choice < 1 || choice > count) {
-            return 0;
-        }
-        index = choice - 1;
-        switch (current_menu.kind[index]) {
-            case Locked:
-                message_box(" Error ", "This menu selection may not be edited.");
-                return 0;
-            case Information:
-            case SubMenu:
-                short_edit_form(index);
-                return -1;
-            default: break;
-        }
-    }
-
-    Window window(3, 3, 20, 76, "MENU ADD/EDIT");
-    move_cursor(20, 13);
-    put_text(" F1=HELP F9=EDITOR F10=DOS ESC=Abort ^RETURN=Save ", colours.title_colour);
-    help_context = 2;
-    draw_full_form();
-    cursor_on();
-    const int result = run_selection_form(index, mode);
-    window.close();
-    help_context = 0;
-    return result;
-}
-
-int run_selection_form(int index, int mode) {
-    g_form = FormCopy{};
-    g_form.adding = mode == 1;
-    const FormField fields[9] = {
-        {kDescriptionField, FieldEditor::Text, g_form.selection.description, nullptr, {}, nullptr, check_description},
-        {kFileNameField, FieldEditor::Text, g_form.selection.file_name, nullptr, {}, nullptr, check_file_name},
-        {kProgramPathField, FieldEditor::Text, g_form.selection.program_path, nullptr, {}, search_program_path,
-         after_program_path},
-        {kWorkingDirectoryField, FieldEditor::Text, g_form.selection.working_directory, nullptr, {}, copy_program_path,
-         trim_working_directory},
-        {kCommandLineField, FieldEditor::Text, g_form.selection.command_line, nullptr, {}, nullptr, trim_command_line},
-        {kPasswordField, FieldEditor::Text, g_form.selection.password, nullptr, {}, nullptr, trim_password},
-        {kKindField, FieldEditor::Letters, nullptr, &g_form.kind, kBatchOrDirect, nullptr, nullptr},
-        {kPromptField, FieldEditor::Switch, nullptr, &g_form.prompt, kYesNo, nullptr, nullptr},
-        {kPauseField, FieldEditor::Switch, nullptr, &g_form.pause, kYesNo, nullptr, nullptr},
-    };
-    if (!g_form.adding) {
-        g_form.selection = selection_at(current_menu, index);
-        g_form.kind = g_form.selection.kind;
-        g_form.prompt = flag_value(g_form.selection.prompt_command_line);
-        g_form.pause = flag_value(g_form.selection.pause_on_return);
-        show_working_copy(fields);
-    } else if (selection_editor.selection_buffer.description[0] != '\0' &&
-               ask_yes_no(" Insert ", "Insert previous deleted menu selection (Y/N)? ") == 'Y') {
-        g_form.selection = selection_editor.selection_buffer;
-        g_form.kind = g_form.selection.kind;
-        g_form.prompt = flag_value(g_form.selection.prompt_command_line);
-        g_form.pause = flag_value(g_form.selection.pause_on_return);
-        if (ask_yes_no(" Remove ", "Do you want to clear previous deleted menu from buffer (Y/N)? ") == 'Y')
-            clear_selection_buffer();
-        show_working_copy(fields);
-    }
-    build_editor_command(g_form.selection.file_name, g_form.selection.program_path);
-
-    const int ending = run_form(fields);
-    help_topic = 0;
-    if (ending == key::kEscape) return 0;
-    if (g_form.selection.description[0] == '\0' || g_form.selection.file_name[0] == '\0') {
-        error_beep();
-        message_box(" Error ", "Description and Filename MUST each contain at least one character.");
-        message_box(" Aborting ", "Aborting, record not saved. Press any key...");
-        return 0;
-    }
-    Selection saved = g_form.selection;
-    saved.prompt_command_line = static_cast<std::uint8_t>(g_form.prompt & 0xFF);
-    saved.pause_on_return = static_cast<std::uint8_t>(g_form.pause & 0xFF);
-    // A file name starting with "*" is the system information screen.
-    saved.kind = saved.file_name[0] == '*' ? static_cast<std::int16_t>(Information) : g_form.kind;
-    store_selection(current_menu, index, saved);
-    // Logged once the menu is written (after_form): a save that another
-    // terminal's change refused is not logged as done.
-    if (extended_logging())
-        std::snprintf(g_saved_log_line, sizeof g_saved_log_line,
-                      g_form.adding ? "Added Menu Entry: %s" : "Edited Menu Entry: %s", saved.description);
-    if (g_form.adding) ++current_menu.selection_count;
-    return -1;
-}
-
-void short_edit_form(int index) {
-    Window window(10, 6, 16, 70, current_menu.kind[index] == Information ? " SYS INFO EDIT " : " SUB-MENU EDIT ");
-    move_cursor(16, 26);
-    put_text("ESC = Abort, ^RETURN = Save", colours.title_colour);
-    const Selection original = selection_at(current_menu, index);
-    copy_field(g_short_description, original.description);
-    copy_field(g_short_password, original.password);
-    put_label(12, 8, "Menu Description:");
-    paint_field(kShortDescriptionField);
-    show_text(kShortDescriptionField, g_short_description);
-    put_label(14, 8, "Menu Password:");
-    paint_field(kShortPasswordField);
-    show_text(kShortPasswordField, g_short_password);
-    cursor_on();
-    const FormField fields[] = {
-        {kShortDescriptionField, FieldEditor::Text, g_short_description, nullptr, {}, nullptr, check_short_description},
-        {kShortPasswordField, FieldEditor::Text, g_short_password, nullptr, {}, nullptr, nullptr},
-    };
-    const int ending = run_form(fields);
-    if (ending != key::kEscape) {
-        Selection changed = original;
-        copy_field(changed.description, g_short_description);
-        // The description is stored as typed; the password loses its
-        // trailing blanks, as every other password field's does: the prompt
-        // drops them from what is typed, so a stored one could never be
-        // matched and the link or the status screen would be shut for good.
-        trim_right(g_short_password);
-        copy_field(changed.password, g_short_password);
-        store_selection(current_menu, index, changed);
-    }
-    window.close();
-    cursor_off();
-}

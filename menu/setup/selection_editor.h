@@ -22,11 +22,6 @@ void reset_selection_editor();
 
 void add_selection();
 void edit_selection();
-// mode 1 adds, 0 edits; -1 when the menu in memory changed, else 0.
-int open_selection_editor(int mode);
-// -1 when the selection was saved, else 0.
-int run_selection_form(int index, int mode);
-void short_edit_form(int index);
 void build_editor_command(const char* file_name, const char* program_path);
 void clear_selection_buffer();
 

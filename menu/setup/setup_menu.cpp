@@ -78,16 +78,10 @@ constexpr std::array<const char*, kActionCount> action_texts() {
 }
 constexpr std::array<const char*, kActionCount> kActionTexts = action_texts();
 
-bool extended_logging() { return settings.extended_log != 0; }
-
-// One P per position: any character 32-126, shown as X.
-constexpr char kPasswordMask[] = "PPPPPPPP";
-static_assert(sizeof kPasswordMask - 1 == kPasswordLength);
-
 }  // namespace
 
 int pick_list(int top, int left, int n, const char* title, const char* const* entries, std::uint8_t* save_buffer,
-              int shadow_flag, int title_attribute, int text_attribute, int highlight_attribute, int frame_attribute) {
+              const ListLook& look) {
     n = std::clamp(n, 0, kMaxListEntries);
     std::array<ListEntry, kMaxListEntries> list{};
     int width = 0;
@@ -102,11 +96,7 @@ int pick_list(int top, int left, int n, const char* title, const char* const* en
     v.width = width;
     v.entries = std::span<const ListEntry>(list.data(), static_cast<std::size_t>(n));
     v.title = title;
-    v.title_attribute = title_attribute;
-    v.text_attribute = text_attribute;
-    v.highlight_attribute = highlight_attribute;
-    v.frame_attribute = frame_attribute;
-    v.shadow_flag = shadow_flag;
+    v.look = look;
     v.letters_only = true;
     v.help_topic = kSystemOperatorsHelpTopic;
     v.idle = menu_screen_list_idle();
@@ -123,9 +113,8 @@ void setup_menu() {
     }
     for (;;) {
         cursor_off();
-        const int choice = pick_list(8, 29, kActionCount, " Setup Menu ", kActionTexts.data(), screen_save_buffer,
-                                     static_cast<std::int8_t>(colours.shadow_flag), colours.title_colour,
-                                     colours.text_colour, colours.highlight_colour, colours.frame_colour);
+        const int choice =
+            pick_list(8, 29, kActionCount, " Setup Menu ", kActionTexts.data(), screen_save_buffer, menu_list_look());
         cursor_on();
         if (choice == kListEscape) return;
         if (choice < 1 || choice > kActionCount) continue;
@@ -141,15 +130,15 @@ void setup_menu() {
 }
 
 void change_master_password() {
-    // Letters are upper case as they are typed: the prompt compares them so.
-    const FieldSpec field{.row = 9, .column = 47, .width = kPasswordLength, .kind = kMaskedField,
-                          .mask = kPasswordMask, .flags = {.upper_case = true}};
-    Window window(8, 25, 10, 57, " Change Master Password ");
-    put_label(9, 27, "Enter New Password:");
-    paint_field(field);
     auto edited = field_copy(menu_header.master_password);
-    const int key = edit_until_closed(field, edited.data(), AfterOtherKey::KeepText);
-    window.close();
+    const FormField field{.spec = password_field(9, 47), .text = edited.data(),
+                          .label = {9, 27, "Enter New Password:"}};
+    const Form form{.top = 8, .left = 25, .bottom = 10, .right = 57, .title = " Change Master Password ",
+                    .fields = {&field, 1}, .rule = FormRule::OneLine};
+    OpenForm open(form);
+    open.show_values();
+    const int key = open.run();
+    open.close();
     if (key == key::kEscape) return;
     trim_right(edited.data());
     set_field(menu_header.master_password, edited.data());

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "menu/screen/list_view.h"
+
 // Insert on a menu: the master password when one is set, then the setup
 // list and its actions until Esc.
 void setup_menu();
@@ -18,9 +20,9 @@ void setup_menu();
 // at (top, left): the chosen entry's number (1-based), or -1 for Esc. A
 // character whose upper-case form is a letter chooses the first entry that
 // starts with it. The screen under it is kept in save_buffer (4000 bytes)
-// and given back.
+// and given back. Its colours are `look` (menu_list_look(), as a rule).
 int pick_list(int top, int left, int n, const char* title, const char* const* entries, std::uint8_t* save_buffer,
-              int shadow_flag, int title_attribute, int text_attribute, int highlight_attribute, int frame_attribute);
+              const ListLook& look);
 
 // The master password dialog: Enter keeps what the field holds (an empty
 // field removes the password), Esc changes nothing.

@@ -2,7 +2,7 @@
 // table of seven fields on the working settings (menu/state/
 // working_settings.h, the mouse sensitivity among them) and a private copy
 // of the editor name; F1 and F10 in them are the field hooks (help context
-// 1).
+// kHelpAndShell).
 //
 // Positions are (row, column), 0-based: labels at column 22 and values at
 // column 39 of rows 9 to 15.
@@ -30,13 +30,6 @@ constexpr int kEditorNameWidth = 12;
 // "Y" 24-hour (-1), "N" 12-hour (0), "O" no clock (1).
 constexpr Choice kClockForms[] = {{'Y', -1}, {'N', 0}, {'O', 1}};
 
-constexpr const char* kLabels[] = {
-    "Mouse          :", "Screen Blanking:", "Create Log File:", "  24 Hour Clock:",
-    "   Extended Log:", "  Wordprocessor:", " Time On Banner:",
-};
-constexpr int kFields = static_cast<int>(std::size(kLabels));
-static_assert(kFields == 7);
-
 // Help topics, by field.
 constexpr int kMouseHelp = 16, kBlankHelp = 11, kLogHelp = 10, kClockHelp = 0, kExtendedLogHelp = 18,
               kEditorHelp = 19, kBannerHelp = 20;
@@ -44,13 +37,17 @@ constexpr int kMouseHelp = 16, kBlankHelp = 11, kLogHelp = 10, kClockHelp = 0, k
 FieldSpec at_row(int field, int width, int help_topic) {
     return {.row = kFirstRow + field, .column = kValueColumn, .width = width, .help_topic = help_topic};
 }
+FormText label(int field, const char* text) { return {kFirstRow + field, kLabelColumn, text}; }
 
-// Values are shown as the form shows them: the input colour's low four bits
-// as the foreground, its high bits as the background.
-template <class... Args>
-void show_value(int field, const char* format, Args... values) {
-    move_cursor(kFirstRow + field, kValueColumn);
-    print_fmt(0, colours.input_colour & 0x0F, colours.input_colour >> 4, format, values...);
+// A number shown with `format`, or a switch's letter.
+FormField number(int field, int width, int help_topic, const char* text, std::int16_t& value, const char* format) {
+    return {.spec = at_row(field, width, help_topic), .editor = FieldEditor::Number, .number = &value,
+            .label = label(field, text), .shown = ShownValue::Formatted, .format = format};
+}
+FormField switch_field(int field, int help_topic, const char* text, std::int16_t& value,
+                       std::span<const Choice> choices) {
+    return {.spec = at_row(field, 1, help_topic), .editor = FieldEditor::Switch, .number = &value,
+            .choices = choices, .label = label(field, text), .shown = ShownValue::Letter};
 }
 
 std::uint8_t low_byte(std::int16_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
@@ -84,7 +81,7 @@ void save(const char* editor_name) {
         message_box(" Error ", "Error Updating menu header!");
     }
     if (written != 0) return;
-    if (settings.extended_log != 0) write_log("Saved System Configuration Information");
+    if (extended_logging()) write_log("Saved System Configuration Information");
 }
 
 void abandon() {
@@ -95,7 +92,7 @@ void abandon() {
     settings.clock_mode = menu_header.clock_mode;
     settings.extended_log = static_cast<std::int16_t>(menu_header.extended_log);
     settings.time_on_banner = static_cast<std::int8_t>(menu_header.time_on_banner);
-    if (settings.extended_log != 0) write_log("Abandoned System Configuration Information");
+    if (extended_logging()) write_log("Abandoned System Configuration Information");
 }
 
 }  // namespace
@@ -103,42 +100,31 @@ void abandon() {
 int system_configuration() {
     char editor_name[sizeof menu_header.editor_name] = {};
     std::memcpy(editor_name, menu_header.editor_name, sizeof editor_name - 1);
-    help_context = 1;
-    help_topic = 0;
-
     const FormField fields[] = {
-        {at_row(0, 1, kMouseHelp), FieldEditor::Number, nullptr, &settings.mouse_sensitivity, {}},
-        {at_row(1, 2, kBlankHelp), FieldEditor::Number, nullptr, &settings.blank_minutes, {}},
-        {at_row(2, 1, kLogHelp), FieldEditor::Switch, nullptr, &settings.log_enabled, kYesNo},
-        {at_row(3, 1, kClockHelp), FieldEditor::Switch, nullptr, &settings.clock_mode, kClockForms},
-        {at_row(4, 1, kExtendedLogHelp), FieldEditor::Switch, nullptr, &settings.extended_log, kYesNo},
-        {{.row = kFirstRow + 5, .column = kValueColumn, .width = kEditorNameWidth,
-          .flags = {.auto_exit = true, .upper_case = true}, .help_topic = kEditorHelp},
-         FieldEditor::Text, editor_name, nullptr, {}},
-        {at_row(6, 1, kBannerHelp), FieldEditor::Switch, nullptr, &settings.time_on_banner, kYesNo},
+        number(0, 1, kMouseHelp, "Mouse          :", settings.mouse_sensitivity, "%1d"),
+        number(1, 2, kBlankHelp, "Screen Blanking:", settings.blank_minutes, "%02d"),
+        switch_field(2, kLogHelp, "Create Log File:", settings.log_enabled, kYesNo),
+        switch_field(3, kClockHelp, "  24 Hour Clock:", settings.clock_mode, kClockForms),
+        switch_field(4, kExtendedLogHelp, "   Extended Log:", settings.extended_log, kYesNo),
+        {.spec = {.row = kFirstRow + 5, .column = kValueColumn, .width = kEditorNameWidth,
+                  .flags = {.auto_exit = true, .upper_case = true}, .help_topic = kEditorHelp},
+         .text = editor_name, .label = label(5, "  Wordprocessor:"), .shown = ShownValue::Formatted, .format = "%s"},
+        switch_field(6, kBannerHelp, " Time On Banner:", settings.time_on_banner, kYesNo),
     };
-    static_assert(std::size(fields) == kFields);
+    static_assert(std::size(fields) == 7);
+    const Form form{.top = 8, .left = 20, .bottom = 16, .right = 60, .title = " System Configuration ",
+                    .keys = {16, 22, " F1=Help F10=DOS ESC=Quit ^ENTER=Save "}, .help_context = kHelpAndShell,
+                    .fields = fields};
 
-    Window window(8, 20, 16, 60, " System Configuration ");
-    move_cursor(16, 22);
-    put_text(" F1=Help F10=DOS ESC=Quit ^ENTER=Save ", colours.title_colour);
-    for (int i = 0; i < kFields; ++i) put_label(kFirstRow + i, kLabelColumn, kLabels[i]);
-    show_value(0, "%1d", static_cast<int>(settings.mouse_sensitivity));
-    show_value(1, "%02d", static_cast<int>(settings.blank_minutes));
-    for (const FormField& f : fields)
-        if (f.editor == FieldEditor::Switch) show_switch(f);
-    paint_field(fields[5].spec);
-    show_value(5, "%s", editor_name);
-
-    const int ending = run_form(fields);
+    OpenForm open(form);
+    open.show_values();
+    const int ending = open.run();
     const bool saved = ending == key::kCtrlEnter;
     if (saved)
         save(editor_name);
     else
         abandon();
-    window.close();
+    open.close();
     if (saved) draw_menu_screen();  // the clock and the date may have moved
-    help_context = 0;
-    help_topic = 0;
     return 0;
 }

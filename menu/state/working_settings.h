@@ -26,6 +26,10 @@ struct WorkingSettings {
 };
 extern WorkingSettings settings;
 
+// Whether the lines of extended logging (everything but program runs and
+// returns) are written.
+inline bool extended_logging() { return settings.extended_log != 0; }
+
 // Back to the values before the header is read. For tests.
 void reset_working_settings();
 

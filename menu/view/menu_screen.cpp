@@ -21,6 +21,7 @@
 #include "menu/data/menu_file_format.h"
 #include "menu/data/text_fields.h"
 #include "menu/launch/screen_blanker.h"
+#include "menu/screen/keyboard.h"
 #include "menu/screen/keys.h"
 #include "menu/screen/list_view.h"
 #include "menu/screen/video.h"
@@ -136,8 +137,7 @@ void draw_menu_screen() {
 }
 
 int pick_selection(int top, int left, int count, const char* title, const MenuRecord& menu, std::uint8_t* save_buffer,
-                   int shadow_flag, int title_colour, int text_colour, int highlight_colour, int frame_colour,
-                   bool (*changed_elsewhere)(bool acting)) {
+                   const ListLook& look, bool (*changed_elsewhere)(bool acting)) {
     const auto title_copy = bounded_copy<kMaxListTitle>(title);
     const int title_length = static_cast<int>(text_length(title, kMaxListTitle));
 
@@ -160,14 +160,10 @@ int pick_selection(int top, int left, int count, const char* title, const MenuRe
     }
     v.entries = std::span<const ListEntry>(entries.data(), static_cast<std::size_t>(n));
     v.title = title_copy.data();
-    v.title_attribute = title_colour;
-    v.text_attribute = text_colour;
-    v.highlight_attribute = highlight_colour;
-    v.frame_attribute = frame_colour;
-    v.shadow_flag = shadow_flag;
+    v.look = look;
     v.show_letters = true;
     v.help_topic = kMenuHelpTopic;
-    v.help_context = 4;  // the right mouse button gives no Esc here
+    v.help_context = kMainMenuList;  // the right mouse button gives no Esc here
     v.endings = kMenuEndings;
     // Ctrl-Home on the main menu: already there.
     v.ignored_extended = menu.menu_number == 0 ? scan::kCtrlHome : 0;

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "menu/screen/list_view.h"
+
 struct MenuRecord;
 
 // Repaints the whole menu screen: background, banner, date and clock windows.
@@ -30,15 +32,14 @@ inline constexpr int kPickCtrlHome = 119;
 inline constexpr int kPickChangedElsewhere = -2;
 
 // The framed list of the first `count` selections of `menu` (at most 15) with
-// its bar; returns the chosen selection's index + 1, kPickEscape, kPickInsert
+// its bar, in `look` (menu_list_look(), as a rule); returns the chosen selection's index + 1, kPickEscape, kPickInsert
 // or kPickCtrlHome. The region under the list is kept in save_buffer (4000
 // bytes) and given back before it returns. The title may widen the list, and
 // then the list is centred and `left` is not used. With `changed_elsewhere`
 // (the menu loop's, which looks at the menu file), the list also ends with
 // kPickChangedElsewhere once it says so (menu/screen/list_view.h).
 int pick_selection(int top, int left, int count, const char* title, const MenuRecord& menu,
-                   std::uint8_t* save_buffer, int shadow_flag, int title_colour, int text_colour,
-                   int highlight_colour, int frame_colour, bool (*changed_elsewhere)(bool acting) = nullptr);
+                   std::uint8_t* save_buffer, const ListLook& look, bool (*changed_elsewhere)(bool acting) = nullptr);
 
 // The number of selections a record's count stands for: a menu shows at
 // most 15, and a count outside 0-15 (a damaged record) is read as the

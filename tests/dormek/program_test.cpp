@@ -231,15 +231,19 @@ TEST_F(Edit, WithoutAMenuFileTheTextOfANewOneIsEditedAndSavedForItsOwner) {
 
 // A signal that ends dormek while the editor runs still takes the text
 // away; the editor finds dormek among its ancestors by name, and waits
-// until it is gone.
+// until it is gone. An editor that does not find it signals nothing and
+// fails, so that the test fails rather than ending whatever it reached.
 TEST_F(Edit, ASignalEndsTheEditButTheTemporaryFileGoesWithIt) {
     const std::string editor =
         "p=$PPID\n"
         "while [ \"$p\" -gt 1 ] && [ \"$(cat /proc/$p/comm)\" != dormek ]; do p=$(cut -d' ' -f4 /proc/$p/stat); done\n"
+        "if [ \"$p\" -le 1 ] || [ \"$(cat /proc/$p/comm)\" != dormek ]; then\n"
+        "  echo 'no dormek above the editor' >&2; exit 3\n"
+        "fi\n"
         "kill -TERM $p\n"
         "while kill -0 $p 2>/dev/null; do sleep 0.05; done";
     const ProgramRun run = edit(editor);
-    EXPECT_EQ(run.signal, SIGTERM);
+    EXPECT_EQ(run.signal, SIGTERM) << run.err;
     EXPECT_EQ(dir.read("DORMEK.DAT"), original);
     EXPECT_TRUE(no_temporary_file());
 }

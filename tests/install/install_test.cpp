@@ -70,6 +70,10 @@ TEST(Install, TheProgramsAndTheirPagesGoUnderThePrefix) {
     }
 }
 
+// The test set of scripts/packages.txt installs man-db: a machine without
+// man is one ./test did not set up, not a page that needs no check.
+constexpr const char* kNoMan = "man is not installed (man-db, of scripts/packages.txt's test set)";
+
 // man with groff's warnings on (--warnings), at a fixed width, in the C
 // locale, never through a pager. Its standard error holds what groff says.
 ProgramRun render(const fs::path& page) {
@@ -81,7 +85,7 @@ ProgramRun render(const fs::path& page) {
 }
 
 TEST(ManualPages, RenderWithoutWarnings) {
-    if (on_path("man").empty()) GTEST_SKIP() << "man is not installed";
+    ASSERT_FALSE(on_path("man").empty()) << kNoMan;
     struct Page {
         const char* source;
         const char* name_line;  // the NAME section's line, as man shows it
@@ -107,7 +111,7 @@ TEST(ManualPages, RenderWithoutWarnings) {
 // What the check above would see of a page with mistakes in it: a macro
 // that does not exist and an escape that means nothing.
 TEST(ManualPages, AWarningWouldShow) {
-    if (on_path("man").empty()) GTEST_SKIP() << "man is not installed";
+    ASSERT_FALSE(on_path("man").empty()) << kNoMan;
     const TempDir dir("install_test_page");
     write_file(dir.path / "broken.1", ".TH BROKEN 1\n.SH NAME\nbroken \\- a page\n.XY nothing\n\\*[nosuchstring]\n");
     const ProgramRun run = render(dir.path / "broken.1");

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -92,6 +93,13 @@ struct Checkout {
         if (std::regex_search(fuzz_script, m, std::regex("\ntargets=\\(([^)]*)\\)")))
             for (const std::string& t : words_of(m[1].str()))
                 write_script(fuzz_bin / (t + "_fuzz"), "echo 'Done 1 runs in 0 second(s)'\n");
+    }
+
+    // A benchmark of bench/ (its source, empty) and, unless `built` is
+    // false, a stand-in for it in the normal build's bin/ with that body.
+    void add_benchmark(const std::string& name, const std::string& body, bool built = true) const {
+        write_file(top / "bench" / (name + ".cpp"), "");
+        if (built) write_script(top / "build/bin" / name, body);
     }
 
     ProgramRun run(const std::vector<std::string>& argv) const {
@@ -281,3 +289,79 @@ TEST(SetupScripts, TestCountsWhatPassedAndFailedOverEveryRound) {
         EXPECT_EQ(result.status == 0, c.ok);
     }
 }
+
+namespace {
+
+// Whatever kind of round fails, ./test fails and says so in its count, and
+// the rounds after it still run. The stand-in ctest passes its 7 tests
+// unless a case says otherwise; a fuzz round passes its three targets.
+TEST(SetupScripts, AnyFailedRoundFailsTest) {
+    const std::string passing_ctest = "echo '100% tests passed, 0 tests failed out of 7'\n";
+    const struct {
+        const char* what;
+        std::function<void(const Checkout&)> arrange;
+        bool fast;
+        const char* last;
+    } cases[] = {
+        {"the sanitizer build fails",
+         [](const Checkout& c) {
+             write_script(c.stand_ins / "cmake",
+                          "case \"$*\" in *build-sanitize*) exit 1;; esac\n"
+                          "echo \"$*\" >> '" + c.notes.string() + "/cmake'\n");
+         },
+         false, "10 passed, 1 failed"},
+        {"a fuzz target fails",
+         [](const Checkout& c) { write_script(c.top / "build-fuzz/bin/menu_text_fuzz", "exit 1\n"); }, false,
+         "16 passed, 1 failed"},
+        // ctest ends well when it finds no tests unless it is told not to.
+        {"ctest finds no tests",
+         [](const Checkout& c) {
+             write_script(c.stand_ins / "ctest",
+                          "echo 'No tests were found!!!'\n"
+                          "case \" $* \" in *' --no-tests=error '*) exit 8;; esac\n");
+         },
+         true, "0 passed, 1 failed"},
+        {"a benchmark crashes",
+         [](const Checkout& c) {
+             c.add_benchmark("quick_bench", "echo 'one figure 1.00'\n");
+             c.add_benchmark("broken_bench", "kill -SEGV $$\n");
+         },
+         true, "8 passed, 1 failed"},
+        {"a benchmark was not built",
+         [](const Checkout& c) { c.add_benchmark("missing_bench", "", false); }, true, "7 passed, 1 failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Checkout checkout(joined({package_sets()["run"], package_sets()["test"], package_sets()["fuzz"]}));
+        write_script(checkout.stand_ins / "ctest", passing_ctest);
+        c.arrange(checkout);
+        std::vector<std::string> argv{(checkout.top / "test").string()};
+        if (c.fast) argv.push_back("--fast");
+        const ProgramRun result = checkout.run(argv);
+        EXPECT_EQ(last_line(result.out), c.last) << result.out << result.err;
+        EXPECT_NE(result.status, 0) << result.out;
+    }
+}
+
+// Each benchmark runs once, briefly, after the normal build's tests, and
+// what it prints is shown.
+TEST(SetupScripts, TestRunsEachBenchmarkOnceAndShowsItsFigures) {
+    const Checkout checkout(joined({package_sets()["run"], package_sets()["test"]}));
+    write_script(checkout.stand_ins / "ctest", "echo '100% tests passed, 0 tests failed out of 7'\n");
+    const std::string runs = (checkout.notes / "bench-runs").string();
+    for (const char* name : {"menu_bench", "store_bench"})
+        checkout.add_benchmark(name,
+                               std::string("echo \"$0 $*\" >> '") + runs + "'\necho '" + name + " figure 4.20'\n");
+    const ProgramRun result = checkout.run({(checkout.top / "test").string(), "--fast"});
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(last_line(result.out), "9 passed, 0 failed");
+    for (const char* figure : {"menu_bench figure 4.20", "store_bench figure 4.20"})
+        EXPECT_NE(result.out.find(figure), std::string::npos) << result.out;
+    std::vector<std::string> lines = lines_of(read_file(runs));
+    std::sort(lines.begin(), lines.end());
+    const std::string bin = (checkout.top / "build/bin/").string();
+    EXPECT_EQ(lines, (std::vector<std::string>{bin + "menu_bench --runs 1 --idle-seconds 1 --round-trips 1 --soak 0",
+                                               bin + "store_bench --runs 1"}));
+}
+
+}  // namespace

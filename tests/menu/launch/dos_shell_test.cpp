@@ -27,6 +27,7 @@
 #include "pc/screen_view.h"
 #include "pc/scripted_backend.h"
 #include "tests/pc/dos_test_tree.h"
+#include "tests/support/screen_snapshot.h"
 
 extern char** environ;
 
@@ -44,11 +45,7 @@ struct Screen {
 };
 Screen screen() {
     Screen s;
-    for (int r = 0; r < pc::kScreenRows; ++r)
-        for (int c = 0; c < 80; ++c) {
-            s.cells.push_back(pc::screen_char(r, c));
-            s.cells.push_back(pc::screen_attribute(r, c));
-        }
+    s.cells = test_support::snapshot_screen().cells;
     get_cursor(s.row, s.column);
     return s;
 }
@@ -78,16 +75,7 @@ protected:
         pc::shutdown();
     }
     void boot() {
-        pc::boot_scripted();
-        reset_menu_program();
-        init_video();
-        for (int r = 0; r < pc::kScreenRows; ++r)
-            for (int c = 0; c < 80; ++c) {
-                const auto offset = static_cast<std::uint16_t>((r * 80 + c) * 2);
-                pc::write_byte(screen_state.video_segment, offset, static_cast<std::uint8_t>('a' + (r * 7 + c) % 26));
-                pc::write_byte(screen_state.video_segment, static_cast<std::uint16_t>(offset + 1),
-                               static_cast<std::uint8_t>(0x10 + (r * 3 + c) % 0x60));
-            }
+        test_support::boot_recognisable_screen();
         move_cursor(kCursorRow, kCursorColumn);
     }
     static pc::ScriptedBackend& script() { return pc::scripted(); }

@@ -31,6 +31,7 @@
 #include "pc/scripted_backend.h"
 #include "pc/services.h"
 #include "tests/pc/dos_test_tree.h"
+#include "tests/support/screen_snapshot.h"
 
 namespace {
 
@@ -42,27 +43,13 @@ std::uint32_t clock_tick(int hour, int minute, int second) {
     return static_cast<std::uint32_t>(hour * 65543 + minute * 1092 + (second * 1821 + 99) / 100);
 }
 
-std::string text_at(int row, int column, int count) {
-    return pc::cp437_to_utf8(pc::screen_row_bytes(row).substr(static_cast<std::size_t>(column),
-                                                             static_cast<std::size_t>(count)));
-}
+using test_support::text_at;
 
 std::uint32_t bios_ticks() { return pc::read_dword(pc::bda::kSegment, pc::bda::kTickCount); }
 int border_colour() { return pc::read_byte(pc::bda::kSegment, pc::bda::kCrtPalette) & 0x0F; }
 
-struct Cells {
-    std::vector<std::uint8_t> bytes;
-    bool operator==(const Cells&) const = default;
-};
-Cells cells() {
-    Cells c;
-    for (int r = 0; r < pc::kScreenRows; ++r)
-        for (int col = 0; col < 80; ++col) {
-            c.bytes.push_back(pc::screen_char(r, col));
-            c.bytes.push_back(pc::screen_attribute(r, col));
-        }
-    return c;
-}
+using Cells = std::vector<std::uint8_t>;
+Cells cells() { return test_support::snapshot_screen().cells; }
 
 class Blanker : public testing::Test {
 protected:
@@ -76,17 +63,8 @@ protected:
     // settings as before any menu is read, the generator unseeded, and a
     // screen whose every cell differs from its neighbours.
     static void boot() {
-        pc::boot_scripted();
-        reset_menu_program();
-        init_video();
+        test_support::boot_recognisable_screen();
         set_clock(clock_tick(10, 5, 0));
-        for (int r = 0; r < pc::kScreenRows; ++r)
-            for (int c = 0; c < 80; ++c) {
-                const auto offset = static_cast<std::uint16_t>((r * 80 + c) * 2);
-                pc::write_byte(screen_state.video_segment, offset, static_cast<std::uint8_t>('a' + (r * 7 + c) % 26));
-                pc::write_byte(screen_state.video_segment, static_cast<std::uint16_t>(offset + 1),
-                               static_cast<std::uint8_t>(0x10 + (r * 3 + c) % 0x60));
-            }
         set_border_colour(colours.screen_border_colour);
         cursor_on();
     }

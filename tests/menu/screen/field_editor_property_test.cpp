@@ -142,9 +142,7 @@ void check_video(const std::vector<std::uint8_t>& before, long first_cell, int c
 
 class FieldEditorProperty : public testing::Test {
 protected:
-    void SetUp() override { field_edit_observer = check_state; }
     void TearDown() override {
-        field_edit_observer = nullptr;
         reset_menu_program();
         pc::shutdown();
     }
@@ -156,7 +154,8 @@ protected:
     // A fresh machine, a screen of random cells, the cursor at the field.
     void boot_with_screen(int row, int column) {
         pc::boot_scripted(pc::MachineProfile{});
-        reset_menu_program();
+        reset_menu_program();  // which takes the observer away too
+        field_edit_observer = check_state;
         init_video();
         for (int offset = 0; offset < 2 * kPageCells; ++offset)
             pc::write_byte(0xB800, static_cast<std::uint16_t>(offset), static_cast<std::uint8_t>(uniform(0, 255)));

@@ -20,6 +20,7 @@
 #include "pc/machine.h"
 #include "pc/screen_view.h"
 #include "pc/scripted_backend.h"
+#include "tests/support/screen_snapshot.h"
 
 namespace {
 
@@ -113,22 +114,11 @@ TEST_F(PasswordPrompt, ShowsAnXForEveryCharacterAndNeverTheCharacter) {
 }
 
 TEST_F(PasswordPrompt, GivesTheScreenBackAndHidesTheCursor) {
-    std::vector<std::uint8_t> before;
-    for (int r = 0; r < 25; ++r)
-        for (int c = 0; c < 80; ++c) {
-            before.push_back(pc::screen_char(r, c));
-            before.push_back(pc::screen_attribute(r, c));
-        }
+    const std::vector<std::uint8_t> before = test_support::snapshot_screen().cells;
     StoredPassword stored("SECRET");
     script().type("secret").key(keys::kEnter);
     ASSERT_EQ(password_prompt(stored.bytes), 0);
-    std::vector<std::uint8_t> after;
-    for (int r = 0; r < 25; ++r)
-        for (int c = 0; c < 80; ++c) {
-            after.push_back(pc::screen_char(r, c));
-            after.push_back(pc::screen_attribute(r, c));
-        }
-    EXPECT_EQ(before, after);
+    EXPECT_EQ(before, test_support::snapshot_screen().cells);
     EXPECT_FALSE(pc::shown_cursor().visible);
     for (auto* slot : window_slots) EXPECT_EQ(slot, nullptr) << "a window was left open";
 }

@@ -12,6 +12,7 @@
 
 #include "fixtures/video_machine.h"
 #include "menu/state/working_settings.h"
+#include "tests/support/screen_snapshot.h"
 
 namespace {
 
@@ -455,15 +456,7 @@ std::vector<std::uint8_t> draw_a_session() {
     return video_memory();
 }
 
-std::vector<std::uint8_t> visible_cells() {
-    std::vector<std::uint8_t> cells;
-    for (int r = 0; r < 25; ++r)
-        for (int c = 0; c < 80; ++c) {
-            cells.push_back(pc::screen_char(r, c));
-            cells.push_back(pc::screen_attribute(r, c));
-        }
-    return cells;
-}
+std::vector<std::uint8_t> visible_cells() { return test_support::snapshot_screen().cells; }
 
 TEST_F(TextWindows, CgaWritesTheSameVideoMemoryAsVga) {
     boot(VideoAdapter::Vga);

@@ -18,6 +18,7 @@
 #include "pc/bios_keys.h"
 #include "pc/screen_view.h"
 #include "tests/menu/view/fixtures/menu_screen_machine.h"
+#include "tests/support/screen_snapshot.h"
 
 namespace {
 
@@ -146,11 +147,13 @@ TEST_F(MenuScreen, BarMoveRepaintsBothRowsAndTheirShortcutLetters) {
 // Every cell, character and attribute, but the clock's inside (row 21,
 // columns 65-76), which the list draws as soon as it is shown.
 std::vector<std::uint16_t> cells_but_the_clock() {
+    const std::vector<std::uint8_t> shown = test_support::snapshot_screen().cells;
     std::vector<std::uint16_t> cells;
     for (int r = 0; r < 25; ++r)
         for (int c = 0; c < 80; ++c) {
             const bool clock = r == 21 && c >= 65 && c <= 76;
-            cells.push_back(clock ? 0 : static_cast<std::uint16_t>(pc::screen_char(r, c) << 8 | pc::screen_attribute(r, c)));
+            const std::size_t at = static_cast<std::size_t>((r * 80 + c) * 2);
+            cells.push_back(clock ? 0 : static_cast<std::uint16_t>(shown[at] << 8 | shown[at + 1]));
         }
     return cells;
 }
