@@ -16,19 +16,13 @@
 #include "command/file_patterns.h"
 #include "command/prompt.h"
 #include "command/standard_streams.h"
+#include "command/dos_text.h"
 #include "pc/dos_exec.h"
 #include "pc/dos_filesystem.h"
 
 namespace command {
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string_view trim_left(std::string_view s) {
-    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-    return s;
-}
 
 // The text starts with the keyword, in any case, and a blank (or, for IN,
 // the set's parenthesis) follows it.

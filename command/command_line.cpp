@@ -2,6 +2,7 @@
 // redirections; see command_line.h. Words are split later, per command, by
 // pc/dos_exec.cpp's command_tail_words, which knows the same quotes.
 #include "command/command_line.h"
+#include "command/dos_text.h"
 
 #include <algorithm>
 
@@ -12,7 +13,6 @@ namespace {
 
 constexpr std::string_view kSyntaxError = "Syntax error";
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_operator(char c) { return c == '|' || c == '<' || c == '>'; }
 
 bool blank_text(std::string_view s) {

@@ -26,6 +26,7 @@
 #include "pc/cpu.h"
 #include "command/session_commands.h"
 #include "command/standard_streams.h"
+#include "command/dos_text.h"
 #include "pc/machine.h"
 #include "pc/machine_session.h"
 
@@ -66,7 +67,7 @@ constexpr char kUsage[] =
     "found but not started, 127 for \"Bad command or file name\".\n"
     "See command.com(1).\n";
 
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+using command::ascii_upper;
 
 // /P (stay resident), /E:n (environment size) and /MSG concern DOS's own
 // memory and are accepted and ignored; so is a first argument that names

@@ -25,6 +25,7 @@
 #include "command/program_lookup.h"
 #include "command/standard_streams.h"
 #include "command/system_commands.h"
+#include "command/dos_text.h"
 #include "pc/dos_exec.h"
 #include "pc/dos_filesystem.h"
 
@@ -33,9 +34,7 @@ extern char** environ;
 namespace command {
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The end of the first word: the first blank outside double quotes.
 std::size_t first_word_end(std::string_view text) {

@@ -54,6 +54,7 @@
 #include "command/console_input.h"
 #include "command/file_patterns.h"
 #include "command/standard_streams.h"
+#include "command/dos_text.h"
 #include "pc/dos_environment.h"
 #include "pc/dos_exec.h"
 #include "pc/dos_filesystem.h"
@@ -75,9 +76,7 @@ constexpr int kLinesPerPage = 23;
 // as it goes and never gathers whole in memory.
 constexpr std::size_t kFlushBytes = 16384;
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_delimiter(char c) { return is_blank(c) || c == ',' || c == ';' || c == '='; }
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 int failed(std::string_view message) {

@@ -6,14 +6,21 @@
 #include <cstddef>
 #include <string_view>
 
+#include "pc/ascii.h"
+
 namespace command {
 
 inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
-inline char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+using pc::ascii_upper;
 
 inline std::string_view trim_blanks(std::string_view s) {
     while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
     while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+inline std::string_view trim_left(std::string_view s) {
+    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
     return s;
 }
 

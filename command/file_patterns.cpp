@@ -9,6 +9,7 @@
 // is every file, "README.*" finds README), and a pattern ending in a bare
 // "." matches only names without one ("*." is the files with no extension).
 #include "command/file_patterns.h"
+#include "command/dos_text.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -23,7 +24,6 @@
 namespace command {
 namespace {
 
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The classic two-pointer match with one step back to the last `*`: linear
 // in practice, and no recursion for a pattern of many stars to exhaust.

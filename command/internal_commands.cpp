@@ -22,6 +22,7 @@
 #include "command/prompt.h"
 #include "command/standard_streams.h"
 #include "command/system_commands.h"
+#include "command/dos_text.h"
 #include "pc/cpu.h"
 #include "pc/dos_environment.h"
 #include "pc/dos_exec.h"
@@ -32,26 +33,6 @@ extern char** environ;
 namespace command {
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-std::string_view trim_left(std::string_view s) {
-    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-    return s;
-}
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
-    return true;
-}
 
 int failed(std::string_view message) {
     write_error(std::string(message) + "\n");
@@ -80,7 +61,7 @@ constexpr std::string_view kNameEnds = ".\\/:;,=+[]\"";
 // shows OFF). A double quote ends the name but stays in the text, as
 // ECHO shows every quote it is given: ECHO"x" shows "x" with its quotes.
 int echo_command(Processor& p, const CommandCall& call) {
-    const std::string_view word = trim(call.rest);
+    const std::string_view word = trim_blanks(call.rest);
     bool& echo = echo_flag(p, call.origin);
     if (word.empty() && (call.rest.empty() || is_blank(call.rest.front()))) {
         write_output(echo ? "ECHO is on\n" : "ECHO is off\n");
@@ -115,7 +96,7 @@ int cls_command(Processor&, const CommandCall&) {
 }
 
 int cd_command(Processor&, const CommandCall& call) {
-    const std::string target = pc::unquoted(trim(call.rest));
+    const std::string target = pc::unquoted(trim_blanks(call.rest));
     if (target.empty()) {
         write_output(pc::dos_getcwd() + "\n");
         return kStatusOk;
@@ -136,7 +117,7 @@ int cd_command(Processor&, const CommandCall& call) {
 }
 
 int call_command(Processor& p, const CommandCall& call) {
-    if (trim(call.rest).empty()) return p.status;
+    if (trim_blanks(call.rest).empty()) return p.status;
     return run_command(p, call.rest, call.origin, call.redirected, BatchStart::Call);
 }
 
@@ -163,7 +144,7 @@ int exit_command(Processor& p, const CommandCall& call) {
     // command returned, so a shell left after a failing command is not taken
     // for one that could not be loaded. EXIT n (0..255) is ours, for batch
     // files and tests that want a status; other text after EXIT is ignored.
-    const std::string_view arg = trim(call.rest);
+    const std::string_view arg = trim_blanks(call.rest);
     int status = 0;
     if (!arg.empty() && arg.size() <= 3 && arg.find_first_not_of("0123456789") == std::string_view::npos) {
         const int n = std::stoi(std::string(arg));
@@ -175,7 +156,7 @@ int exit_command(Processor& p, const CommandCall& call) {
 }
 
 int path_command(Processor&, const CommandCall& call) {
-    const std::string_view arg = trim(call.rest);
+    const std::string_view arg = trim_blanks(call.rest);
     if (arg.empty()) {
         const auto path = pc::dos_getenv("PATH");
         write_output(path && !path->empty() ? "PATH=" + *path + "\n" : "No Path\n");
@@ -217,7 +198,7 @@ void list_environment() {
 // as typed, blanks included. An empty value removes the variable.
 int set_command(Processor&, const CommandCall& call) {
     const std::string_view text = trim_left(call.rest);
-    if (trim(text).empty()) {
+    if (trim_blanks(text).empty()) {
         list_environment();
         return kStatusOk;
     }

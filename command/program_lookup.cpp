@@ -11,6 +11,7 @@
 
 #include "command/command_processor.h"
 #include "command/standard_streams.h"
+#include "command/dos_text.h"
 #include "pc/dos_environment.h"
 #include "pc/dos_exec.h"
 #include "pc/dos_filesystem.h"
@@ -23,7 +24,6 @@ namespace {
 constexpr std::array<std::string_view, 4> kSuffixes = {"", ".COM", ".EXE", ".BAT"};
 static_assert(kSuffixes.size() == 4, "as given, then the three DOS program kinds in DOS's order");
 
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool ends_with_bat(std::string_view path) {
     constexpr std::string_view kBat = ".BAT";

@@ -1,6 +1,7 @@
 // The command processor's standard streams; see standard_streams.h. DOS file
 // names become host paths through pc/dos_filesystem.h.
 #include "command/standard_streams.h"
+#include "command/dos_text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,7 +36,6 @@ void write_all(int fd, std::string_view text) {
     }
 }
 
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // DOS's reserved device names. DOS finds them whatever directory or
 // extension the name carries ("C:\TMP\NUL.TXT" is NUL as well).
