@@ -14,6 +14,7 @@
 
 #include "command/batch_commands.h"
 #include "command/console_input.h"
+#include "command/file_commands.h"
 #include "command/file_patterns.h"
 #include "command/prompt.h"
 #include "command/standard_streams.h"
@@ -258,8 +259,13 @@ constexpr std::array kInternalCommands = {
     InternalCommand{"REM", rem_command},         InternalCommand{"SET", set_command},
     InternalCommand{"SHIFT", shift_command},     InternalCommand{"TYPE", type_command},
     InternalCommand{"VER", ver_command},
+    InternalCommand{"COPY", copy_command},       InternalCommand{"DEL", del_command},
+    InternalCommand{"ERASE", del_command},       InternalCommand{"REN", ren_command},
+    InternalCommand{"RENAME", ren_command},      InternalCommand{"MD", md_command},
+    InternalCommand{"MKDIR", md_command},        InternalCommand{"RD", rd_command},
+    InternalCommand{"RMDIR", rd_command},
 };
-static_assert(kInternalCommands.size() == 19, "seventeen commands, CHDIR for CD and COMMAND.COM for COMMAND");
+static_assert(kInternalCommands.size() == 28, "twenty-two commands and six second names");
 
 // The extensions of program files, which end a word that is a file name.
 constexpr std::array<std::string_view, 3> kProgramExtensions = {".COM", ".EXE", ".BAT"};
