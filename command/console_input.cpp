@@ -262,15 +262,17 @@ LineRead read_console_line(int fd, std::string& line, bool show_piped) {
     return r;
 }
 
-void wait_for_key(int fd) {
-    if (pc::keyboard_count() > 0) {
-        read_keystroke();
-        return;
-    }
+void wait_for_key(int fd) { read_key(fd); }
+
+std::optional<char> read_key(int fd) {
+    if (pc::keyboard_count() > 0) return static_cast<char>(read_keystroke().character);
     SingleKeyMode mode(fd);
     char c = 0;
-    while (::read(fd, &c, 1) < 0 && errno == EINTR) {
-        if (take_break()) return;
+    while (true) {
+        const ssize_t n = ::read(fd, &c, 1);
+        if (n == 1) return c;
+        if (n < 0 && errno == EINTR && !take_break()) continue;
+        return std::nullopt;
     }
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <csignal>
+#include <optional>
 #include <string>
 
 namespace command {
@@ -53,6 +54,10 @@ LineRead read_console_line(int fd, std::string& line, bool show_piped);
 // terminal (taken without waiting for Enter and without echo), else one
 // byte of the input.
 void wait_for_key(int fd);
+
+// One key for a question (COPY's and DEL's): as wait_for_key takes it, and
+// the character it gives; none at the end of the input or on Ctrl-C.
+std::optional<char> read_key(int fd);
 
 // Ctrl-C at the interactive prompt ends the line being typed and the batch
 // files that run, instead of the processor. Installed for the lifetime of

@@ -18,6 +18,7 @@
 #include "command/clock_commands.h"
 #include "command/console_input.h"
 #include "command/dir_command.h"
+#include "command/file_commands.h"
 #include "command/file_patterns.h"
 #include "command/prompt.h"
 #include "command/standard_streams.h"
@@ -280,6 +281,11 @@ constexpr std::array kInternalCommands = {
     InternalCommand{"DATE", date_command},       InternalCommand{"LH", loadhigh_command},
     InternalCommand{"LOADHIGH", loadhigh_command}, InternalCommand{"TIME", time_command},
     InternalCommand{"VERIFY", verify_command},   InternalCommand{"VOL", vol_command},
+    InternalCommand{"COPY", copy_command},       InternalCommand{"DEL", del_command},
+    InternalCommand{"ERASE", del_command},       InternalCommand{"REN", ren_command},
+    InternalCommand{"RENAME", ren_command},      InternalCommand{"MD", md_command},
+    InternalCommand{"MKDIR", md_command},        InternalCommand{"RD", rd_command},
+    InternalCommand{"RMDIR", rd_command},
 };
 
 // The extensions of program files, which end a word that is a file name.

@@ -1,0 +1,199 @@
+// What the file commands share; see file_command_support.h.
+#include "command/file_command_support.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "command/command_processor.h"
+#include "command/console_input.h"
+#include "command/dos_text.h"
+#include "command/file_patterns.h"
+#include "command/standard_streams.h"
+#include "pc/dos_exec.h"
+
+namespace command {
+namespace {
+
+std::string_view last_part(std::string_view path) {
+    const std::size_t cut = path.find_last_of('/');
+    return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+std::string host_child(const std::string& directory, std::string_view name) {
+    return directory.ends_with('/') ? directory + std::string(name) : directory + "/" + std::string(name);
+}
+
+// One part of wildcard_name: the name before the last '.', or the extension.
+std::string apply_part(std::string_view pattern, std::string_view old) {
+    std::string made;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '*') {
+            if (i < old.size()) made += old.substr(i);
+            break;
+        }
+        if (pattern[i] != '?')
+            made += pattern[i];
+        else if (i < old.size())
+            made += old[i];
+    }
+    return made;
+}
+
+}  // namespace
+
+std::vector<std::string> switches_of(std::string_view word) {
+    std::vector<std::string> found;
+    while (!word.empty() && word.front() == '/') {
+        word.remove_prefix(1);
+        const std::size_t next = word.find('/');
+        std::string one(word.substr(0, next));
+        for (char& c : one) c = ascii_upper(c);
+        found.push_back(std::move(one));
+        word = next == std::string_view::npos ? std::string_view() : word.substr(next);
+    }
+    return found;
+}
+
+CommandWords split_command_words(std::string_view rest) {
+    CommandWords words;
+    for (const std::string& word : pc::command_tail_words(rest)) {
+        if (word.front() == '/') {
+            for (std::string& s : switches_of(word)) words.switches.push_back(std::move(s));
+        } else {
+            words.names.push_back(pc::unquoted(word));
+        }
+    }
+    return words;
+}
+
+int report_failure(std::string_view message) {
+    write_error(std::string(message) + "\n");
+    return kStatusFailed;
+}
+
+std::optional<std::string> drive_problem(const pc::ResolvedPath& path) {
+    switch (path.status) {
+        case pc::PathStatus::InvalidDrive:
+            return "Invalid drive specification";
+        case pc::PathStatus::NotReady:
+            return std::string("Not ready reading drive ") + static_cast<char>('A' + path.drive);
+        default:
+            return std::nullopt;
+    }
+}
+
+FileSearch find_files(std::string_view name) {
+    FileSearch search;
+    const std::string_view directory = pattern_directory(name);
+    if (has_wildcards(name)) {
+        const DirectoryListing listing = list_directory(name);
+        search.status = listing.status;
+        for (const DirectoryEntry& e : listing.entries) {
+            if (e.directory || e.hidden) continue;
+            const std::string host = host_child(listing.host_directory, e.host_name);
+            search.files.push_back(FoundFile{std::string(directory) + e.name, host, e.host_name, is_read_only(host)});
+        }
+        return search;
+    }
+    const pc::ResolvedPath resolved = pc::resolve_dos_path(name);
+    search.status = resolved.status;
+    struct stat st {};
+    if (resolved.status != pc::PathStatus::Ok || !resolved.found || ::stat(resolved.host.c_str(), &st) != 0 ||
+        S_ISDIR(st.st_mode))
+        return search;
+    const std::string_view host_name = last_part(resolved.host);
+    if (host_name.empty() || host_name.front() == '.') return search;
+    search.files.push_back(FoundFile{std::string(directory) + dos_name(host_name), resolved.host,
+                                     std::string(host_name), is_read_only(resolved.host)});
+    return search;
+}
+
+bool names_directory(std::string_view name) {
+    const pc::ResolvedPath resolved = pc::resolve_dos_path(name);
+    struct stat st {};
+    return resolved.status == pc::PathStatus::Ok && resolved.found && ::stat(resolved.host.c_str(), &st) == 0 &&
+           S_ISDIR(st.st_mode);
+}
+
+bool is_read_only(const std::string& host) {
+    struct stat st {};
+    if (::stat(host.c_str(), &st) == 0 && (st.st_mode & 0222) == 0) return true;
+    return ::access(host.c_str(), W_OK) != 0 && errno == EACCES;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa {
+    }, sb{};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+std::string host_directory_of(const std::string& host) {
+    const std::size_t cut = host.find_last_of('/');
+    if (cut == std::string::npos) return ".";
+    return cut == 0 ? "/" : host.substr(0, cut);
+}
+
+std::string all_files_in(std::string_view directory) {
+    std::string pattern(directory);
+    if (!pattern.ends_with('\\') && !pattern.ends_with('/') && !pattern.ends_with(':')) pattern += '\\';
+    return pattern + "*.*";
+}
+
+std::string wildcard_name(std::string_view pattern, std::string_view name) {
+    const std::size_t pattern_dot = pattern.find_last_of('.');
+    const std::size_t name_dot = name.find_last_of('.');
+    const std::string_view old_base = name.substr(0, name_dot);
+    const std::string_view old_extension =
+        name_dot == std::string_view::npos ? std::string_view() : name.substr(name_dot + 1);
+    std::string made = apply_part(pattern.substr(0, pattern_dot), old_base);
+    if (pattern_dot == std::string_view::npos) return made;
+    const std::string extension = apply_part(pattern.substr(pattern_dot + 1), old_extension);
+    return extension.empty() ? made : made + "." + extension;
+}
+
+Answer ask_key(std::string_view question, bool all_allowed) {
+    write_output(question);
+    while (true) {
+        const std::optional<char> key = read_key(STDIN_FILENO);
+        if (!key) {
+            write_output("\n");
+            return Answer::No;
+        }
+        const char c = ascii_upper(*key);
+        if (c != 'Y' && c != 'N' && (c != 'A' || !all_allowed)) continue;
+        write_output(std::string(1, *key) + "\n");
+        return c == 'Y' ? Answer::Yes : c == 'N' ? Answer::No : Answer::All;
+    }
+}
+
+bool ask_are_you_sure() {
+    const bool terminal = ::isatty(STDIN_FILENO) == 1;
+    while (true) {
+        write_output("Are you sure (Y/N)?");
+        KeyboardText typed = take_keyboard_text();
+        write_output(typed.text);
+        std::string line = std::move(typed.text);
+        const std::size_t from_keyboard = line.size();
+        if (typed.complete) {
+            write_output("\n");
+        } else {
+            const LineRead r = read_terminal_line(STDIN_FILENO, line);
+            if (r == LineRead::EndOfInput || r == LineRead::Interrupted) {
+                write_output("\n");
+                return false;
+            }
+            // A terminal echoed the line as it was typed; from a file or a
+            // pipe it is shown, as the prompt shows the lines it reads.
+            if (!terminal) write_output(line.substr(from_keyboard) + "\n");
+        }
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos) continue;
+        const char c = ascii_upper(line[first]);
+        if (c == 'Y' || c == 'N') return c == 'Y';
+    }
+}
+
+}  // namespace command
