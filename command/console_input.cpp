@@ -42,56 +42,15 @@ Keystroke read_keystroke() {
     return {static_cast<std::uint8_t>(out.al), static_cast<std::uint8_t>(out.ah)};
 }
 
-// The terminal in the mode one key needs (no line, no echo), put back after.
-class SingleKeyMode {
-public:
-    explicit SingleKeyMode(int fd) : fd_(fd) {
-        if (::tcgetattr(fd_, &old_) != 0) return;
-        termios raw = old_;
-        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
-        active_ = ::tcsetattr(fd_, TCSANOW, &raw) == 0;
-    }
-    ~SingleKeyMode() {
-        if (active_) ::tcsetattr(fd_, TCSANOW, &old_);
-    }
-    SingleKeyMode(const SingleKeyMode&) = delete;
-    SingleKeyMode& operator=(const SingleKeyMode&) = delete;
+// The mode one key needs, and the prompt's own line editor too: no line
+// editing and no echo by the driver, but Ctrl-C still a signal (the
+// prompt's break).
+void single_key(termios& t) {
+    t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+}
 
-private:
-    int fd_;
-    termios old_{};
-    bool active_ = false;
-};
-
-// The terminal as the prompt's own line editor needs it: no line editing
-// and no echo by the driver, but Ctrl-C still a signal (the prompt's
-// break). Put back after.
-class LineEditMode {
-public:
-    explicit LineEditMode(int fd) : fd_(fd) {
-        if (::isatty(fd_) != 1 || ::tcgetattr(fd_, &old_) != 0) return;
-        termios raw = old_;
-        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
-        active_ = ::tcsetattr(fd_, TCSANOW, &raw) == 0;
-    }
-    ~LineEditMode() {
-        if (active_) ::tcsetattr(fd_, TCSANOW, &old_);
-    }
-    LineEditMode(const LineEditMode&) = delete;
-    LineEditMode& operator=(const LineEditMode&) = delete;
-    bool active() const { return active_; }
-    // The driver's own erase character (DEL or Backspace, as stty has it).
-    char erase() const { return static_cast<char>(old_.c_cc[VERASE]); }
-
-private:
-    int fd_;
-    termios old_{};
-    bool active_ = false;
-};
 
 void echo(std::string_view bytes) {
     std::size_t at = 0;
@@ -134,7 +93,7 @@ struct SequenceSkip {
 // (and Backspace) takes the last character (a UTF-8 character whole),
 // Enter ends the line, and the sequences of cursor and function keys are
 // dropped. A byte that breaks off a sequence is taken as itself.
-LineRead edit_terminal_line(int fd, std::string& line, const LineEditMode& mode) {
+LineRead edit_terminal_line(int fd, std::string& line, const TerminalModeScope& mode) {
     bool too_long = line.size() > kMaxLineLength;
     SequenceSkip skip;
     while (true) {
@@ -218,7 +177,7 @@ LineRead read_terminal_line(int fd, std::string& line) {
     // At a terminal the line is edited here, not by the driver, whose
     // cooked mode would put End, the arrows and the F-keys into the line as
     // ^[[4~ and the like. From a file or a pipe the bytes are the line.
-    if (const LineEditMode mode(fd); mode.active()) return edit_terminal_line(fd, line, mode);
+    if (const TerminalModeScope mode(fd, single_key); mode.active()) return edit_terminal_line(fd, line, mode);
     bool too_long = line.size() > kMaxLineLength;
     bool any = !line.empty();
     while (true) {
@@ -266,7 +225,7 @@ void wait_for_key(int fd) { read_key(fd); }
 
 std::optional<char> read_key(int fd) {
     if (pc::keyboard_count() > 0) return static_cast<char>(read_keystroke().character);
-    SingleKeyMode mode(fd);
+    const TerminalModeScope mode(fd, single_key);
     char c = 0;
     while (true) {
         const ssize_t n = ::read(fd, &c, 1);
@@ -287,6 +246,17 @@ BreakCatcher::BreakCatcher() {
 BreakCatcher::~BreakCatcher() { sigaction(SIGINT, &old_, nullptr); }
 
 bool break_pending() { return g_break != 0; }
+
+TerminalModeScope::TerminalModeScope(int fd, void (*change)(termios&)) : fd_(fd) {
+    if (::isatty(fd_) != 1 || ::tcgetattr(fd_, &old_) != 0) return;
+    termios t = old_;
+    change(t);
+    active_ = ::tcsetattr(fd_, TCSANOW, &t) == 0;
+}
+
+TerminalModeScope::~TerminalModeScope() {
+    if (active_) ::tcsetattr(fd_, TCSANOW, &old_);
+}
 
 bool take_break() {
     if (g_break == 0) return false;

@@ -6,6 +6,8 @@
 // prompt.cpp's and command_processor.cpp's.
 #pragma once
 
+#include <termios.h>
+
 #include <csignal>
 #include <optional>
 #include <string>
@@ -72,6 +74,24 @@ public:
 private:
     struct sigaction old_ {};
 };
+// A terminal's mode changed for a while (`change` edits a copy of the
+// current one) and put back after; nothing happens where fd is no terminal.
+class TerminalModeScope {
+public:
+    TerminalModeScope(int fd, void (*change)(termios&));
+    ~TerminalModeScope();
+    TerminalModeScope(const TerminalModeScope&) = delete;
+    TerminalModeScope& operator=(const TerminalModeScope&) = delete;
+    bool active() const { return active_; }
+    // The driver's own erase character (DEL or Backspace, as stty has it).
+    char erase() const { return static_cast<char>(old_.c_cc[VERASE]); }
+
+private:
+    int fd_;
+    termios old_{};
+    bool active_ = false;
+};
+
 // True once after each Ctrl-C that BreakCatcher caught.
 bool take_break();
 // Whether a Ctrl-C is waiting to be taken, leaving it there: a long command

@@ -32,6 +32,7 @@
 #include <variant>
 #include <vector>
 
+#include "command/console_input.h"
 #include "command/file_command_support.h"
 #include "command/file_commands.h"
 #include "command/file_patterns.h"
@@ -365,31 +366,13 @@ private:
 
 // The terminal's suspend key off while COPY CON reads from it, so that
 // Ctrl-Z arrives as the byte that ends the text.
-class ConsoleTextMode {
-public:
-    explicit ConsoleTextMode(int fd) : fd_(fd) {
-        if (::isatty(fd_) != 1 || ::tcgetattr(fd_, &old_) != 0) return;
-        termios t = old_;
-        t.c_cc[VSUSP] = _POSIX_VDISABLE;
-        active_ = ::tcsetattr(fd_, TCSANOW, &t) == 0;
-    }
-    ~ConsoleTextMode() {
-        if (active_) ::tcsetattr(fd_, TCSANOW, &old_);
-    }
-    ConsoleTextMode(const ConsoleTextMode&) = delete;
-    ConsoleTextMode& operator=(const ConsoleTextMode&) = delete;
-
-private:
-    int fd_;
-    termios old_{};
-    bool active_ = false;
-};
+void suspend_key_off(termios& t) { t.c_cc[VSUSP] = _POSIX_VDISABLE; }
 
 // The console's text up to its Ctrl-Z or the end of the input, one byte at
 // a time so that nothing after it is taken from what the processor reads
 // next.
 std::optional<std::string> copy_console(Sink& sink) {
-    ConsoleTextMode mode(STDIN_FILENO);
+    const TerminalModeScope mode(STDIN_FILENO, suspend_key_off);
     std::string text;
     char c = 0;
     char previous = 0;
