@@ -93,7 +93,7 @@ FileSearch find_files(std::string_view name) {
         for (const DirectoryEntry& e : listing.entries) {
             if (e.directory || e.hidden) continue;
             const std::string host = host_child(listing.host_directory, e.host_name);
-            search.files.push_back(FoundFile{std::string(directory) + e.name, host, e.host_name, is_read_only(host)});
+            search.files.push_back(FoundFile{std::string(directory) + e.name, host, e.host_name, e.read_only});
         }
         return search;
     }
@@ -115,12 +115,6 @@ bool names_directory(std::string_view name) {
     struct stat st {};
     return resolved.status == pc::PathStatus::Ok && resolved.found && ::stat(resolved.host.c_str(), &st) == 0 &&
            S_ISDIR(st.st_mode);
-}
-
-bool is_read_only(const std::string& host) {
-    struct stat st {};
-    if (::stat(host.c_str(), &st) == 0 && (st.st_mode & 0222) == 0) return true;
-    return ::access(host.c_str(), W_OK) != 0 && errno == EACCES;
 }
 
 bool same_file(const std::string& a, const std::string& b) {

@@ -51,10 +51,6 @@ FileSearch find_files(std::string_view name);
 // True when the name resolves to an existing directory.
 bool names_directory(std::string_view name);
 
-// DOS's read-only flag for a host file: one this user may not write, or
-// one that nobody may (no write permission at all), which even a user who
-// may write anything (root) does not delete or replace here.
-bool is_read_only(const std::string& host);
 
 // True when both host paths name one file (the same inode).
 bool same_file(const std::string& a, const std::string& b);

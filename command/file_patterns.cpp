@@ -73,7 +73,8 @@ Ordered describe(int directory_fd, const std::string& name) {
     o.entry.directory = S_ISDIR(sx.stx_mode);
     o.entry.size = o.entry.directory ? 0 : sx.stx_size;
     o.entry.modified = static_cast<std::time_t>(sx.stx_mtime.tv_sec);
-    o.entry.read_only = ::faccessat(directory_fd, name.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+    o.entry.read_only = (sx.stx_mode & 0222) == 0 ||
+                        (::faccessat(directory_fd, name.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES);
     if ((sx.stx_mask & STATX_BTIME) != 0) {
         o.born_sec = sx.stx_btime.tv_sec;
         o.born_nsec = sx.stx_btime.tv_nsec;
@@ -83,6 +84,12 @@ Ordered describe(int directory_fd, const std::string& name) {
 }
 
 }  // namespace
+
+bool is_read_only(const std::string& host_path) {
+    struct stat st {};
+    if (::stat(host_path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0) return true;
+    return ::faccessat(AT_FDCWD, host_path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
 
 bool has_wildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 

@@ -22,6 +22,10 @@ bool has_wildcards(std::string_view name);
 // see file_patterns.cpp for the rules.
 bool name_matches(std::string_view pattern, std::string_view name);
 
+// DOS's read-only attribute of a host file: nobody may write it (which
+// even root heeds here, as DOS heeds the attribute), or this user may not.
+bool is_read_only(const std::string& host_path);
+
 // A host name as DOS shows it: in capitals (the ASCII letters; other bytes
 // as they are). The DOS view finds a file by this name too, since it matches
 // names ignoring case.
@@ -33,7 +37,7 @@ struct DirectoryEntry {
     std::string host_name;  // the host's own
     bool directory = false;
     bool hidden = false;     // a host name starting with ".", which host tools hide too
-    bool read_only = false;  // this user may not write it
+    bool read_only = false;  // is_read_only
     std::uint64_t size = 0;  // 0 for a directory
     std::time_t modified = 0;
 };

@@ -342,8 +342,9 @@ TEST_F(Dir, PauseWaitsAfterEachScreenful) {
     EXPECT_EQ(with_free_line_checked(o.out), expected);
 }
 
-TEST_F(Dir, ReadOnlyEntriesAreTheOnesThisUserMayNotWrite) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write every file";
+// A file nobody may write is read-only even for root, as DEL and COPY see
+// it too.
+TEST_F(Dir, ReadOnlyEntriesAreTheOnesNobodyMayWrite) {
     ::chmod(tree.path("work/big.dat").c_str(), 0444);
     EXPECT_EQ(run("DIR /AR /B").out, "BIG.DAT\n");
     EXPECT_EQ(run("DIR /A-R-D /B").out, "README.TXT\nLONG REPORT.TEXT\n.HIDDEN\nMAKEFILE\nA.B.C\n");
