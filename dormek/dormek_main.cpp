@@ -40,7 +40,7 @@ constexpr char kUsage[] =
     "Exit status: 0 done (check: nothing wrong, warnings aside), 1 a problem was\n"
     "found or a file could not be read or written (DAT is then as it was), 2 a\n"
     "wrong command line.\n"
-    "See dormek(1) for the keys of the text.\n";
+    "See dormek(1), and dormek.toml(5) for the keys of the text.\n";
 
 int usage_error(const std::string& what) {
     std::fprintf(stderr, "dormek: %s\nTry 'dormek --help' for more.\n", what.c_str());

@@ -19,7 +19,7 @@ namespace {
 
 constexpr char kPreamble[] =
     "# DORMEK.DAT as text, written by dormek export; dormek import (or dormek edit)\n"
-    "# takes it back, and dormek(1) describes every key. Texts are in the PC's\n"
+    "# takes it back, and dormek.toml(5) describes every key. Texts are in the PC's\n"
     "# characters (code page 437) and hold at most as many as their field. Colours\n"
     "# are text attributes: 0x1E is foreground 14 (bits 0-3) on background 1 (bits\n"
     "# 4-6), bit 7 blinks. A selection's kind is direct, batch, information, submenu\n"

@@ -1,6 +1,8 @@
 // The installed system: `cmake --install` of this build into a prefix of
-// the test's own gives the five programs in bin/ and their manual pages in
-// share/man/man1/, and nothing else; the installed programs run from there.
+// the test's own gives the five programs in bin/, their manual pages in
+// share/man/, the bash completion, and the README, the copyright notice and
+// the examples in share/doc/dormek/, and nothing else; the installed
+// programs run from there.
 // The pages render with man without a warning from groff.
 #include <gtest/gtest.h>
 
@@ -33,6 +35,15 @@ const Installed kInstalled[] = {
     {"share/man/man1/convdat.1", "convert/convdat.1"},
     {"share/man/man1/command.com.1", "command/command.com.1"},
     {"share/man/man1/dormek.1", "dormek/dormek.1"},
+    {"share/man/man1/dormek.ovl.1", "launcher/dormek.ovl.1"},
+    {"share/man/man5/dormek.toml.5", "dormek/dormek.toml.5"},
+    {"share/bash-completion/completions/dkv", "packaging/bash-completion/dkv"},
+    {"share/bash-completion/completions/dormek", "packaging/bash-completion/dormek"},
+    {"share/doc/dormek/README.md", "README.md"},
+    {"share/doc/dormek/copyright", "packaging/copyright"},
+    {"share/doc/dormek/examples/office.toml", "examples/office.toml"},
+    {"share/doc/dormek/examples/BACKUP.BAT", "examples/BACKUP.BAT"},
+    {"share/lintian/overrides/dormek", "packaging/lintian-overrides"},
 };
 
 TEST(Install, TheProgramsAndTheirPagesGoUnderThePrefix) {
@@ -95,6 +106,7 @@ TEST(ManualPages, RenderWithoutWarnings) {
         {"convert/convdat.1", "convdat - convert a menu file of the previous format into DORMEK.DAT"},
         {"command/command.com.1", "command.com - the command processor of the Dormek menu system"},
         {"dormek/dormek.1", "dormek - the menu file DORMEK.DAT as text"},
+        {"dormek/dormek.toml.5", "dormek.toml - the menus and settings of DORMEK.DAT as text"},
     };
     for (const Page& p : pages) {
         SCOPED_TRACE(p.source);
@@ -103,8 +115,12 @@ TEST(ManualPages, RenderWithoutWarnings) {
         EXPECT_EQ(run.err, "");
         EXPECT_NE(run.out.find("NAME"), std::string::npos) << run.out;
         EXPECT_NE(run.out.find(p.name_line), std::string::npos) << run.out;
-        for (const char* section : {"SYNOPSIS", "DESCRIPTION", "EXIT STATUS"})
+        for (const char* section : {"SYNOPSIS", "DESCRIPTION"})
             EXPECT_NE(run.out.find(section), std::string::npos) << section;
+        // A command's page says how it ends; a file format's has no status.
+        if (fs::path(p.source).extension() == ".1") {
+            EXPECT_NE(run.out.find("EXIT STATUS"), std::string::npos) << run.out;
+        }
     }
 }
 

@@ -63,6 +63,13 @@ inline void write_script(const fs::path& p, const std::string& body) {
     write_file(p, "#!/bin/sh\n" + body, fs::perms::owner_all);
 }
 
+inline std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream s(text);
+    for (std::string line; std::getline(s, line);) lines.push_back(line);
+    return lines;
+}
+
 // The names in a directory, recursively, as paths relative to it.
 inline std::set<std::string> files_under(const fs::path& dir) {
     std::set<std::string> names;

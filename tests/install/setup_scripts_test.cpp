@@ -1,9 +1,10 @@
-// What ./start and ./test install and ask CMake for. The scripts run for
+// What ./start, ./test and scripts/package.sh install and ask CMake for. The scripts run for
 // real, from a copy of them in a directory of the test's own, with the
 // commands they call replaced by stand-ins first on PATH: dpkg-query
 // answers from a list of installed packages that the test chooses and
-// apt-get adds to, and apt-get, cmake, ctest and dkv only note how they were
-// called. Nothing is installed or built.
+// apt-get adds to, and apt-get, cmake, ctest, cpack and dkv only note how
+// they were called (cpack says what it made, as CPack does). Nothing is
+// installed or built.
 //
 // Then the configuration that ./start asks for is made for real, with the
 // real cmake: it must not look for GoogleTest or libvterm, which ./start
@@ -34,13 +35,6 @@ std::vector<std::string> words_of(const std::string& line) {
     return words;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::stringstream s(text);
-    for (std::string line; std::getline(s, line);) lines.push_back(line);
-    return lines;
-}
-
 // The package sets of scripts/packages.txt: name to packages.
 std::map<std::string, std::vector<std::string>> package_sets() {
     std::map<std::string, std::vector<std::string>> sets;
@@ -60,7 +54,8 @@ struct Checkout {
     fs::path notes = dir.path / "notes";
 
     explicit Checkout(const std::vector<std::string>& installed) {
-        for (const char* file : {"start", "test", "scripts/build.sh", "scripts/fuzz.sh", "scripts/packages.txt"}) {
+        for (const char* file :
+             {"start", "test", "scripts/build.sh", "scripts/fuzz.sh", "scripts/package.sh", "scripts/packages.txt"}) {
             fs::create_directories((top / file).parent_path());
             fs::copy_file(kSource / file, top / file);
         }
@@ -82,6 +77,9 @@ struct Checkout {
         write_script(stand_ins / "sudo", "exec \"$@\"\n");
         for (const char* noted : {"cmake", "ctest", "dkv"})
             write_script(stand_ins / noted, "echo \"$*\" >> '" + n + "/" + noted + "'\n");
+        write_script(stand_ins / "cpack", "echo \"$*\" >> '" + n + "/cpack'\n"
+                                          "echo 'CPack: Create package'\n"
+                                          "echo 'CPack: - package: /somewhere/dormek_9.9_amd64.deb generated.'\n");
 
         // The fuzzing round runs what the fuzz build made: the seed writer
         // and each target that scripts/fuzz.sh lists, reporting as
@@ -148,10 +146,12 @@ bool holds(const std::vector<std::string>& v, const std::string& word) {
 
 TEST(SetupScripts, EachInstallsOnlyWhatItNeeds) {
     auto sets = package_sets();
-    const std::vector<std::string> run = sets["run"], tests = sets["test"], fuzz = sets["fuzz"];
+    const std::vector<std::string> run = sets["run"], tests = sets["test"], fuzz = sets["fuzz"],
+                                   package = sets["package"];
     ASSERT_FALSE(run.empty());
     ASSERT_FALSE(tests.empty());
     ASSERT_FALSE(fuzz.empty());
+    ASSERT_FALSE(package.empty());
 
     struct Case {
         const char* what;
@@ -165,6 +165,8 @@ TEST(SetupScripts, EachInstallsOnlyWhatItNeeds) {
         {"./test --fast after ./start", {"test", "--fast"}, run, {tests}},
         {"./test on a machine without the packages", {"test"}, {}, {joined({run, tests}), fuzz}},
         {"./test after ./start", {"test"}, run, {tests, fuzz}},
+        {"scripts/package.sh on a machine without the packages", {"scripts/package.sh"}, {}, {joined({run, package})}},
+        {"scripts/package.sh after ./start", {"scripts/package.sh"}, run, {package}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -220,6 +222,23 @@ TEST(SetupScripts, StartBuildsTheProgramsAloneAndStartsDkv) {
         EXPECT_EQ(tests_off_cache.find(needed_by_tests), std::string::npos);
         EXPECT_NE(default_cache.find(needed_by_tests), std::string::npos);
     }
+}
+
+// The package is made from the programs that ./start builds, in its build
+// directory, by CPack from that build's configuration; the script's output
+// is the package's path alone, so that a shell can take it.
+TEST(SetupScripts, PackageBuildsWhatStartBuildsAndPrintsThePackage) {
+    const Checkout checkout({});
+    const ProgramRun result = checkout.run({(checkout.top / "scripts/package.sh").string()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "/somewhere/dormek_9.9_amd64.deb\n");
+    const auto configurations = checkout.configurations();
+    ASSERT_EQ(configurations.size(), 1u);
+    EXPECT_TRUE(holds(configurations[0], "-DDORMEK_TESTS=OFF"));
+    EXPECT_TRUE(holds(configurations[0], "-DDORMEK_BENCH=OFF"));
+    const std::string build = (checkout.top / "build").string();
+    EXPECT_EQ(checkout.noted("cpack"),
+              std::vector<std::string>{"--config " + build + "/CPackConfig.cmake -B " + build + "/package"});
 }
 
 TEST(SetupScripts, TestSwitchesTheTestsAndBenchmarksOn) {
