@@ -33,7 +33,8 @@
 // serial number is the host file system's id (pc/int21_disk.h).
 //
 // Attributes on the host: D a directory; H a name starting with "." (what
-// the listing calls hidden); R an entry this user may not write; S no host
+// the listing calls hidden); R a file nobody may write, or this user may
+// not (file_patterns.h's is_read_only, as DEL and COPY see it); S no host
 // entry (the host has no system files); A every file but no directory (DOS
 // sets it on every file written, and nothing on the host clears it).
 #include "command/dir_command.h"
@@ -53,8 +54,8 @@
 
 #include "command/console_input.h"
 #include "command/file_patterns.h"
-#include "command/standard_streams.h"
 #include "command/dos_text.h"
+#include "command/standard_streams.h"
 #include "pc/dos_environment.h"
 #include "pc/dos_exec.h"
 #include "pc/dos_filesystem.h"
