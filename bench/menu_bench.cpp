@@ -1,13 +1,17 @@
 // Menu benchmark: the whole system as a user starts it (dkv in a directory
 // with a DORMEK.DAT of 15 selections, the built programs along PATH), the
 // menu program started by hand, and beside them `dialog --menu` and
-// `whiptail --menu` with the same 15 items, each in an 80 x 25 pty behind
-// libvterm (tests/support/pty_terminal), measured from outside as a user's
-// terminal sees it, with the whole process tree counted:
-//   - the first complete frame: time from exec, bytes, write() calls;
-//   - one Down key and a burst of 50 Down/Up pairs: time, bytes, write() calls;
+// `whiptail --menu` with the same 15 items, each in an 80 x 25 and in a
+// 200 x 60 pty behind libvterm (tests/support/pty_terminal), measured from
+// outside as a user's terminal sees it, with the whole process tree counted:
+//   - the first complete frame: time from exec (min, median, max), bytes,
+//     write() calls;
+//   - one Down key and a burst of 50 Down/Up pairs: time, bytes, write()
+//     calls, and the CPU of one Down;
 //   - idle at the menu (its clock running): wake-ups, CPU and bytes a second;
-//   - resident memory of each process at the idle menu;
+//   - resident memory of each process at the idle menu (RSS), and the
+//     tree's proportional set size (PSS: shared pages split between the
+//     processes that map them, so a tree's PSS is what it costs the machine);
 //   - Direct and Batch round trips of /usr/bin/true (Enter until the menu is
 //     complete again), and /usr/bin/true alone, min, median and max of 20;
 //   - resident memory of each process while a Direct command runs;
@@ -21,8 +25,8 @@
 // installed is skipped with a note.
 //
 // Units: times are wall-clock milliseconds on std::chrono::steady_clock;
-// bytes are terminal output bytes; CPU is percent of one core from
-// /proc/PID/task/TID/schedstat; wake-ups are voluntary context switches
+// bytes are terminal output bytes; CPU is microseconds on a core (per key,
+// or per second of idling) from /proc/PID/task/TID/schedstat; wake-ups are voluntary context switches
 // (/proc/PID/task/TID/status); write() calls are syscw (/proc/PID/io); all
 // summed over the program and every process below it.
 //
@@ -182,6 +186,14 @@ int open_files(pid_t pid) {
     return n;
 }
 
+long long pss_kb(pid_t pid) { return field_value(proc_text(pid, "smaps_rollup"), "Pss"); }
+
+long long tree_pss_kb(pid_t root) {
+    long long total = 0;
+    for (pid_t pid : process_tree(root)) total += pss_kb(pid);
+    return total;
+}
+
 ProcessMemory memory_of(pid_t pid) {
     return {name_of(pid), field_value(proc_text(pid, "status"), "VmRSS"), open_files(pid)};
 }
@@ -271,16 +283,27 @@ LaunchOptions in_directory(std::vector<std::string> argv, const fs::path& dir, c
     return o;
 }
 
-Subject menu_subject(const std::string& name, const fs::path& program, const fs::path& dir, const fs::path& bin) {
-    return {name, in_directory({program.string()}, dir, bin), true,
+struct TerminalSize {
+    int rows = 25;
+    int columns = 80;
+};
+
+Subject menu_subject(const std::string& name, const fs::path& program, const fs::path& dir, const fs::path& bin,
+                     TerminalSize size) {
+    LaunchOptions o = in_directory({program.string()}, dir, bin);
+    o.rows = size.rows;
+    o.columns = size.columns;
+    return {name, o, true,
             [](const PtyTerminal& t) {
                 return row_of(t, item_text(kItems - 1)) >= 0 && clock_text(t).find(':') != std::string::npos;
             },
             quit_menu};
 }
 
-Subject peer_subject(const std::string& program) {
+Subject peer_subject(const std::string& program, TerminalSize size) {
     LaunchOptions o;
+    o.rows = size.rows;
+    o.columns = size.columns;
     o.argv = {program, "--menu", "Choose one", "24", "60", std::to_string(kItems)};
     for (int i = 0; i < kItems; ++i) {
         o.argv.push_back(std::to_string(i + 1));
@@ -305,10 +328,11 @@ struct Figures {
     bool ran = false;
     std::string note;
     Series frame_ms, frame_bytes, frame_writes;
-    Series down_ms, down_bytes, down_writes;
+    Series down_ms, down_bytes, down_writes, down_cpu_us;
     double burst_ms = 0, burst_bytes = 0, burst_writes = 0;
-    double idle_cpu = 0, idle_wakeups = 0, idle_bytes = 0;
+    double idle_cpu_us = 0, idle_wakeups = 0, idle_bytes = 0;  // a second
     std::string memory;
+    long long pss_kb = 0;  // the whole tree's, at the idle menu
 };
 
 bool first_frames(const Subject& s, int runs, Figures& f) {
@@ -357,6 +381,7 @@ bool down_keys(const Subject& s, PtyTerminal& t, Figures& f) {
         // With the clock, only what arrived up to the bar's move counts.
         f.down_bytes.values.push_back(static_cast<double>(s.has_clock ? bytes : t.bytes_since_mark()));
         f.down_writes.values.push_back(static_cast<double>(after.writes - before.writes));
+        f.down_cpu_us.values.push_back((after.cpu_ns - before.cpu_ns) / 1e3);
     }
     return true;
 }
@@ -393,10 +418,11 @@ void idle(PtyTerminal& t, int seconds, Figures& f) {
     while (Clock::now() < until) t.pump(std::chrono::duration_cast<Millis>(until - Clock::now()) + Millis(1));
     const TreeSample last = sample_tree(t.pid());
     const double wall_s = std::chrono::duration<double>(Clock::now() - begin).count();
-    f.idle_cpu = 100.0 * (last.cpu_ns - first.cpu_ns) / (wall_s * 1e9);
+    f.idle_cpu_us = (last.cpu_ns - first.cpu_ns) / 1e3 / wall_s;
     f.idle_wakeups = static_cast<double>(last.wakeups - first.wakeups) / wall_s;
     f.idle_bytes = static_cast<double>(t.bytes_received() - bytes_before) / wall_s;
     f.memory = describe(tree_memory(t.pid()));
+    f.pss_kb = tree_pss_kb(t.pid());
 }
 
 Figures measure(const Subject& s, const Settings& settings) {
@@ -651,6 +677,52 @@ void print_ratio(const char* aim, double value, double limit, const char* how) {
     std::printf("  %-62s %8.2f  (%s)\n", aim, value / limit, how);
 }
 
+// Every subject measured at one terminal size.
+struct SizeResults {
+    TerminalSize size;
+    std::vector<Subject> subjects;
+    std::vector<Figures> figures;
+    const Figures* find(const std::string& name) const {
+        for (std::size_t i = 0; i < subjects.size() && i < figures.size(); ++i)
+            if (subjects[i].name == name && figures[i].ran) return &figures[i];
+        return nullptr;
+    }
+};
+
+void print_screen_figures(const SizeResults& r, const Settings& settings) {
+    auto column = [&](auto get) {
+        std::vector<std::optional<double>> out;
+        for (const Figures& f : r.figures) out.push_back(f.ran ? std::optional<double>(get(f)) : std::nullopt);
+        return out;
+    };
+    const std::string title = std::to_string(r.size.columns) + "x" + std::to_string(r.size.rows) + " terminal";
+    std::printf("\n  %-36s", title.c_str());
+    for (const Subject& s : r.subjects) std::printf(" %14s", s.name.c_str());
+    std::printf("\n");
+    print_row("first complete frame, ms", "%.2f", column([](const Figures& f) { return f.frame_ms.med(); }));
+    print_row("  fastest start, ms", "%.2f", column([](const Figures& f) { return spread(f.frame_ms.values).min; }));
+    print_row("  slowest start, ms", "%.2f", column([](const Figures& f) { return spread(f.frame_ms.values).max; }));
+    print_row("first paint, bytes", "%.0f", column([](const Figures& f) { return f.frame_bytes.med(); }));
+    print_row("first paint, write() calls", "%.0f", column([](const Figures& f) { return f.frame_writes.med(); }));
+    print_row("one Down, ms", "%.2f", column([](const Figures& f) { return f.down_ms.med(); }));
+    print_row("one Down, bytes", "%.0f", column([](const Figures& f) { return f.down_bytes.med(); }));
+    print_row("one Down, write() calls", "%.0f", column([](const Figures& f) { return f.down_writes.med(); }));
+    print_row("one Down, CPU us", "%.0f", column([](const Figures& f) { return f.down_cpu_us.med(); }));
+    print_row("50 Down/Up pairs at once, ms", "%.1f", column([](const Figures& f) { return f.burst_ms; }));
+    print_row("50 Down/Up pairs at once, bytes", "%.0f", column([](const Figures& f) { return f.burst_bytes; }));
+    print_row("50 Down/Up pairs, write() calls", "%.0f", column([](const Figures& f) { return f.burst_writes; }));
+    print_row("idle, wake-ups per s", "%.2f", column([](const Figures& f) { return f.idle_wakeups; }));
+    print_row("idle, CPU us per s", "%.1f", column([](const Figures& f) { return f.idle_cpu_us; }));
+    print_row("idle, terminal bytes per s", "%.1f", column([](const Figures& f) { return f.idle_bytes; }));
+    print_row("idle, PSS of the tree, kB", "%.0f",
+              column([](const Figures& f) { return static_cast<double>(f.pss_kb); }));
+    std::printf("  medians of %d starts and %d Down keys; idle over %d s (the menu's clock running)\n", settings.runs,
+                kDownKeys, settings.idle_seconds);
+    std::printf("  resident memory at the idle menu:\n");
+    for (std::size_t i = 0; i < r.subjects.size(); ++i)
+        if (r.figures[i].ran) std::printf("    %-16s %s\n", r.subjects[i].name.c_str(), r.figures[i].memory.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -701,51 +773,34 @@ int main(int argc, char** argv) {
         out.write(reinterpret_cast<const char*>(&menu), sizeof menu);
     }
 
-    std::printf("menu benchmark: 15 items in an 80x25 pty behind libvterm (TERM=xterm-256color), the whole process "
-                "tree counted\n");
-    std::vector<Subject> subjects = {menu_subject("dkv", bin / "dkv", dir, bin),
-                                     menu_subject("dormek.ovl", bin / "dormek.ovl", dir, bin)};
+    std::printf("menu benchmark: 15 items in a pty behind libvterm (TERM=xterm-256color), the whole process tree "
+                "counted\n");
+    std::vector<std::string> peers;
     for (const char* peer : {"dialog", "whiptail"}) {
         if (on_path(peer))
-            subjects.push_back(peer_subject(peer));
+            peers.push_back(peer);
         else
             std::printf("%s is not installed (Debian package \"%s\": apt-get install -y %s); its column is "
                         "skipped\n",
                         peer, peer, peer);
     }
-    std::vector<Figures> figures;
-    for (const Subject& s : subjects) {
-        figures.push_back(measure(s, settings));
-        if (!figures.back().ran) std::printf("%s could not be measured: %s\n", s.name.c_str(), figures.back().note.c_str());
+    const TerminalSize sizes[] = {{25, 80}, {60, 200}};
+    std::vector<SizeResults> results;
+    for (const TerminalSize size : sizes) {
+        SizeResults r{size, {menu_subject("dkv", bin / "dkv", dir, bin, size),
+                             menu_subject("dormek.ovl", bin / "dormek.ovl", dir, bin, size)}, {}};
+        for (const std::string& peer : peers) r.subjects.push_back(peer_subject(peer, size));
+        for (const Subject& s : r.subjects) {
+            r.figures.push_back(measure(s, settings));
+            if (!r.figures.back().ran)
+                std::printf("%s at %dx%d could not be measured: %s\n", s.name.c_str(), size.columns, size.rows,
+                            r.figures.back().note.c_str());
+        }
+        print_screen_figures(r, settings);
+        results.push_back(std::move(r));
     }
     std::error_code ignored;
     fs::remove_all(dir, ignored);
-
-    auto column = [&](auto get) {
-        std::vector<std::optional<double>> out;
-        for (const Figures& f : figures) out.push_back(f.ran ? std::optional<double>(get(f)) : std::nullopt);
-        return out;
-    };
-    std::printf("\n  %-36s", "");
-    for (const Subject& s : subjects) std::printf(" %14s", s.name.c_str());
-    std::printf("\n");
-    print_row("first complete frame, ms", "%.2f", column([](const Figures& f) { return f.frame_ms.med(); }));
-    print_row("first paint, bytes", "%.0f", column([](const Figures& f) { return f.frame_bytes.med(); }));
-    print_row("first paint, write() calls", "%.0f", column([](const Figures& f) { return f.frame_writes.med(); }));
-    print_row("one Down, ms", "%.2f", column([](const Figures& f) { return f.down_ms.med(); }));
-    print_row("one Down, bytes", "%.0f", column([](const Figures& f) { return f.down_bytes.med(); }));
-    print_row("one Down, write() calls", "%.0f", column([](const Figures& f) { return f.down_writes.med(); }));
-    print_row("50 Down/Up pairs at once, ms", "%.1f", column([](const Figures& f) { return f.burst_ms; }));
-    print_row("50 Down/Up pairs at once, bytes", "%.0f", column([](const Figures& f) { return f.burst_bytes; }));
-    print_row("50 Down/Up pairs, write() calls", "%.0f", column([](const Figures& f) { return f.burst_writes; }));
-    print_row("idle, wake-ups per s", "%.2f", column([](const Figures& f) { return f.idle_wakeups; }));
-    print_row("idle, CPU % of one core", "%.4f", column([](const Figures& f) { return f.idle_cpu; }));
-    print_row("idle, terminal bytes per s", "%.1f", column([](const Figures& f) { return f.idle_bytes; }));
-    std::printf("  medians of %d starts and %d Down keys; idle over %d s (the menu's clock running)\n", settings.runs,
-                kDownKeys, settings.idle_seconds);
-    std::printf("\n  resident memory at the idle menu:\n");
-    for (std::size_t i = 0; i < subjects.size(); ++i)
-        if (figures[i].ran) std::printf("    %-16s %s\n", subjects[i].name.c_str(), figures[i].memory.c_str());
 
     std::printf("\n  round trips (R on a selection until the menu is complete again):\n");
     const Spread alone = spread(true_alone(settings.round_trips));
@@ -761,26 +816,50 @@ int main(int argc, char** argv) {
     }
 
     std::printf("\n  the aims (a ratio of 1.00 or less meets the aim):\n");
-    const Figures& dkv = figures[0];
-    const Figures* dialog = nullptr;
-    for (std::size_t i = 0; i < subjects.size(); ++i)
-        if (subjects[i].name == "dialog --menu" && figures[i].ran) dialog = &figures[i];
-    if (dkv.ran && dialog != nullptr) {
-        print_ratio("first complete frame through dkv / dialog's", dkv.frame_ms.med(), dialog->frame_ms.med(),
-                    "medians");
-        print_ratio("bytes of the first paint / dialog's", dkv.frame_bytes.med(), dialog->frame_bytes.med(), "medians");
+    const SizeResults& small = results[0];
+    const SizeResults& large = results[1];
+    const Figures* dkv_small = small.find("dkv");
+    const Figures* dkv_large = large.find("dkv");
+    const Figures* dialog_small = small.find("dialog --menu");
+    const Figures* dialog_large = large.find("dialog --menu");
+    const Figures* whiptail_small = small.find("whiptail --menu");
+    if (dkv_small != nullptr && dialog_small != nullptr) {
+        print_ratio("80x25: first complete frame through dkv / 0.90 x dialog's", dkv_small->frame_ms.med(),
+                    0.90 * dialog_small->frame_ms.med(), "medians");
+        print_ratio("80x25: tree's PSS at the idle menu / 2 x dialog's", static_cast<double>(dkv_small->pss_kb),
+                    2.0 * static_cast<double>(dialog_small->pss_kb), "kB");
     } else {
-        std::printf("  (dialog not measured: no ratios to it)\n");
+        std::printf("  (dialog not measured at 80x25: no ratios to it)\n");
     }
-    if (dkv.ran) {
-        print_ratio("idle wake-ups of the whole tree / 1 a second", dkv.idle_wakeups, 1.0, "per second");
-        print_ratio("idle CPU of the whole tree / 0.01 % of one core", dkv.idle_cpu, 0.01, "percent");
-        print_ratio("write() calls for one Down / 1", dkv.down_writes.med(), 1.0, "median");
+    if (dkv_small != nullptr && whiptail_small != nullptr)
+        print_ratio("80x25: first complete frame through dkv / whiptail's", dkv_small->frame_ms.med(),
+                    whiptail_small->frame_ms.med(), "medians");
+    if (dkv_large != nullptr && dialog_large != nullptr)
+        print_ratio("200x60: first complete frame through dkv / dialog's", dkv_large->frame_ms.med(),
+                    dialog_large->frame_ms.med(), "medians");
+    for (const SizeResults* r : {&small, &large}) {
+        const Figures* dkv = r->find("dkv");
+        if (dkv == nullptr) continue;
+        char aim[80];
+        std::snprintf(aim, sizeof aim, "%dx%d: idle CPU of the whole tree / 90 us a second", r->size.columns,
+                      r->size.rows);
+        print_ratio(aim, dkv->idle_cpu_us, 90.0, "per second");
+        std::snprintf(aim, sizeof aim, "%dx%d: idle wake-ups of the whole tree / 1 a second", r->size.columns,
+                      r->size.rows);
+        print_ratio(aim, dkv->idle_wakeups, 1.0, "per second");
+        std::snprintf(aim, sizeof aim, "%dx%d: write() calls for one Down / 1", r->size.columns, r->size.rows);
+        print_ratio(aim, dkv->down_writes.med(), 1.0, "median");
     }
+    if (dkv_small != nullptr && dkv_large != nullptr)
+        print_ratio("CPU of one Down at 200x60 / at 80x25", dkv_large->down_cpu_us.med(),
+                    dkv_small->down_cpu_us.med(), "medians");
     if (direct.n > 0 && alone.n > 0)
-        print_ratio("Direct round trip minus /usr/bin/true alone / 3 ms", direct.med - alone.med, 3.0, "medians");
+        print_ratio("80x25: Direct round trip minus /usr/bin/true alone / 2 ms", direct.med - alone.med, 2.0,
+                    "medians");
     if (batch.n > 0 && direct.n > 0)
-        print_ratio("slowest Batch round trip minus Direct's median / 5 ms", batch.max - direct.med, 5.0,
-                    "every Batch trip counts");
+        print_ratio("80x25: Batch round trip minus Direct's / 2 ms", batch.med - direct.med, 2.0, "medians");
+    if (settings.soak > 0)
+        std::printf("  growth over %d Direct round trips: the soak's table above (kB, fds, MEMORY FREE)\n",
+                    settings.soak);
     return 0;
 }

@@ -213,6 +213,24 @@ std::optional<std::string> match_entry(const std::string& dir, const std::string
     return best;
 }
 
+// How many leading parts name host entries spelled exactly as typed, found
+// without walking: when the whole path (or else the directory it is in)
+// exists as typed, every part up to there does, and each is the exact
+// match that match_entry would have taken first. One look-up instead of one
+// a part, and nothing kept between calls, so nothing here can go stale when
+// directories change: the answer is the walk's. 0 when neither exists.
+std::size_t parts_found_as_typed(const std::string& root, const std::vector<std::string>& parts) {
+    if (parts.empty()) return 0;
+    std::string path = root;
+    for (const std::string& part : parts) path = host_child(path, part);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) return parts.size();
+    if (parts.size() < 3) return 0;  // the walk costs no more than the look-up
+    path.resize(path.size() - parts.back().size() - 1);
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return parts.size() - 1;
+    return 0;
+}
+
 // A directory slot holds at most kMaxDirectoryLength characters; a slot a
 // program has scribbled over is read no further than that.
 std::string read_slot(int drive) {
@@ -474,8 +492,10 @@ ResolvedPath resolve_dos_path(std::string_view dos_path) {
     // a missing directory there is nothing to match, and the rest stays as typed.
     r.host = *root;
     r.found = ready;
-    for (std::string& part : parts) {
-        if (r.found) {
+    const std::size_t exact = ready ? parts_found_as_typed(*root, parts) : 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        std::string& part = parts[i];
+        if (r.found && i >= exact) {
             if (auto match = match_entry(r.host, part))
                 part = std::move(*match);
             else

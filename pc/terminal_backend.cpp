@@ -24,6 +24,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -37,6 +38,7 @@
 #include <cwchar>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "pc/bios_data_area.h"
 #include "pc/host_signals.h"
@@ -223,6 +225,79 @@ void append_key_modes_off() {
 void present_screen();
 void start_mouse(bool wanted);
 
+// --- ncurses's idea of the terminal's size -----------------------------------
+//
+// The PC's screen is 80 x 25 whatever the terminal's size, and nothing is
+// ever drawn beside or below it: ncurses is told the terminal is no larger
+// than that (at its start, and by resize_term after a resize; LINES and
+// COLUMNS are never left in the environment, which every child inherits),
+// so that an update of a large terminal neither scans nor compares the
+// blank rows below the screen at every key and tick. A smaller terminal
+// keeps its own size, and shows what fits.
+constexpr int kDrawnColumns = 80;
+
+void fit_to_pc_screen() {
+    const int rows_drawn = std::min(LINES, kScreenRows);
+    const int columns_drawn = std::min(COLS, kDrawnColumns);
+    if (rows_drawn != LINES || columns_drawn != COLS) resize_term(rows_drawn, columns_drawn);
+}
+
+// ncurses starts at the size LINES and COLUMNS give, when set, and else
+// at the terminal's: for its start they name the PC's screen, so that it
+// never makes (and clears, and keeps in its heap) windows of the whole of a
+// large terminal only to shrink them at once. The environment is put back
+// as it was as soon as ncurses has started, before any child could see it.
+class StartSizedToPcScreen {
+public:
+    explicit StartSizedToPcScreen(int fd) {
+        winsize size{};
+        if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return;
+        set("LINES", lines_, size.ws_row, kScreenRows);
+        set("COLUMNS", columns_, size.ws_col, kDrawnColumns);
+    }
+    ~StartSizedToPcScreen() {
+        restore("LINES", lines_);
+        restore("COLUMNS", columns_);
+    }
+    StartSizedToPcScreen(const StartSizedToPcScreen&) = delete;
+    StartSizedToPcScreen& operator=(const StartSizedToPcScreen&) = delete;
+
+private:
+    struct Saved {
+        bool changed = false;
+        std::optional<std::string> value;  // none: it was not set
+    };
+    // A value the user set is the size ncurses would take, and is kept
+    // unless it is larger than the PC's screen.
+    static void set(const char* name, Saved& saved, int terminal, int most) {
+        const char* value = std::getenv(name);
+        const int given = value != nullptr ? std::atoi(value) : 0;
+        const int size = std::min(given > 0 ? given : terminal, most);
+        if (given == size) return;
+        if (value != nullptr) saved.value = value;
+        saved.changed = setenv(name, std::to_string(size).c_str(), 1) == 0;
+    }
+    static void restore(const char* name, const Saved& saved) {
+        if (!saved.changed) return;
+        if (saved.value)
+            setenv(name, saved.value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    Saved lines_, columns_;
+};
+
+// The first update after endwin measures the terminal and, finding it
+// larger than ncurses was told, would resize to it and report KEY_RESIZE,
+// so that the next key repaints the whole screen a second time. ncurses is
+// given the terminal's whole size for that update (it repaints everything
+// then anyway), and the PC's screen again after it.
+void unfit_for_resume() {
+    winsize size{};
+    if (ioctl(g_term.output_fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return;
+    if (size.ws_row != LINES || size.ws_col != COLS) resize_term(size.ws_row, size.ws_col);
+}
+
 // Bytes for the terminal after endwin, when ncurses has flushed its own.
 struct AfterEndwin {
     std::array<char, 64> bytes{};
@@ -305,7 +380,9 @@ void reclaim_after_child() {
     // The update resumes ncurses's own terminal state (the alternate screen
     // and its mouse mode); any-motion tracking goes on after it.
     start_mouse(g_term.mouse_wanted);
+    unfit_for_resume();
     present_screen();
+    fit_to_pc_screen();
     prepare_restore_bytes();
     g_taken_for_signals = 1;
 }
@@ -538,7 +615,10 @@ void take_input(const KeyInput& input) {
 
 void take_key_code(int code) {
     switch (code) {
-        case KEY_RESIZE: g_term.repaint_whole = true; return;
+        case KEY_RESIZE:
+            fit_to_pc_screen();
+            g_term.repaint_whole = true;
+            return;
         case KEY_MOUSE: take_mouse_report(); return;
         default: break;
     }
@@ -737,7 +817,12 @@ MachineProfile take_terminal() {
     g_term.have_original_modes = tcgetattr(g_term.input_fd, &g_term.original_modes) == 0;
     install_signal_handlers();
 
-    if (newterm(term, file, file) == nullptr) {
+    SCREEN* screen = nullptr;
+    {
+        const StartSizedToPcScreen sized(g_term.output_fd);
+        screen = newterm(term, file, file);
+    }
+    if (screen == nullptr) {
         int error = 0;
         const bool known = setupterm(term, g_term.output_fd, &error) == OK;
         if (known) del_curterm(cur_term);
@@ -759,6 +844,7 @@ MachineProfile take_terminal() {
         std::snprintf(why, sizeof why, "TERM=%s cannot place the cursor (its terminal description has no cup)", term);
         terminal_unusable(why);
     }
+    fit_to_pc_screen();
     g_term.taken = true;
     // What ncurses and we send to set the terminal up goes in one write, at
     // the end of start_drawing.

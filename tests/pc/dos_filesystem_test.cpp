@@ -72,6 +72,9 @@ TEST_F(DosFiles, NamesMatchIgnoringCaseWithTheExactNameFirst) {
         {"D:\\DATA\\DORMEK.DAT", "Data/DORMEK.DAT", "D:\\Data\\DORMEK.DAT", true},
         {"d:/data/dormek.dat", "Data/DORMEK.DAT", "D:\\Data\\DORMEK.DAT", true},
         {"D:\\Data/sub dir\\X.TXT", "Data/Sub Dir/x.txt", "D:\\Data\\Sub Dir\\x.txt", true},
+        // The directory as typed, the file in another case; a file taken for a directory.
+        {"D:\\Data\\Sub Dir\\X.TXT", "Data/Sub Dir/x.txt", "D:\\Data\\Sub Dir\\x.txt", true},
+        {"D:\\Data\\DORMEK.DAT\\x.txt", "Data/DORMEK.DAT/x.txt", "D:\\Data\\DORMEK.DAT\\x.txt", false},
         // Two entries differ in case only: the exact one wins, else the first in byte order.
         {"D:\\Mixed", "Mixed", "D:\\Mixed", true},
         {"D:\\MIXED", "MIXED", "D:\\MIXED", true},
@@ -104,6 +107,14 @@ TEST_F(DosFiles, ANameAddedOrRemovedIsSeenAtTheNextLookup) {
     ASSERT_EQ(std::rename(tree.path("Data/later.txt").c_str(), tree.path("Data/Later2.txt").c_str()), 0);
     EXPECT_FALSE(resolve_dos_path("D:\\DATA\\LATER.TXT").found);
     EXPECT_EQ(resolve_dos_path("D:\\DATA\\LATER2.TXT").dos, "D:\\Data\\Later2.txt");
+    // A path found as typed, and then, its exact spelling gone, in another case.
+    tree.file("Mixed/In.txt", "m");
+    tree.file("MIXED/In.txt", "M");
+    EXPECT_EQ(resolve_dos_path("D:\\Mixed\\In.txt").host, tree.path("Mixed/In.txt"));
+    std::filesystem::remove_all(tree.path("Mixed"));
+    r = resolve_dos_path("D:\\Mixed\\In.txt");
+    EXPECT_TRUE(r.found);
+    EXPECT_EQ(r.host, tree.path("MIXED/In.txt"));
 }
 
 // In a large directory (a /usr/bin) a name with few letters is found by
