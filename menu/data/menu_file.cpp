@@ -375,10 +375,16 @@ bool menu_file_changed(bool acting) {
         const std::uint32_t second = pc::read_dword(pc::bda::kSegment, pc::bda::kTickCount) * 10 / 182;
         if (second == menu_file_state.last_look_second) return false;
         menu_file_state.last_look_second = second;
+        if (!menu_file_state.looked_at.empty()) {
+            const pc::FileIdentity now = pc::file_identity(menu_file_state.looked_at);
+            if (now.exists) return now != menu_file_state.identity;
+        }
     }
     const auto host = host_path();
     if (!host) return false;
-    return pc::file_identity(*host) != menu_file_state.identity;
+    const pc::FileIdentity now = pc::file_identity(*host);
+    menu_file_state.looked_at = now.exists ? *host : std::string();
+    return now != menu_file_state.identity;
 }
 
 int reread_menu_file(bool* current_changed) {

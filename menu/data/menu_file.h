@@ -81,6 +81,12 @@ struct MenuFileState {
 
     // The BIOS clock's second of the idle menu's last look at the file.
     std::uint32_t last_look_second = 0xFFFFFFFF;
+    // The host file the idle menu's looks stat: the DOS path resolved at the
+    // last look that found the file. The DOS path leads to the same file
+    // while the menu waits for a key (nothing changes the current directory
+    // or the drives then), and resolving it walks every part of it; a look
+    // for an action, or one that finds nothing there, resolves it anew.
+    std::string looked_at;
 
     // Set when a change was not saved and the menu was read again: the
     // screen shows what no longer is, and the setup menu repaints it.
