@@ -416,7 +416,7 @@ bool pauses_on_return(const SelectionRun& run) { return current_menu.pause_on_re
 // Binary: the bytes are exactly the table's, CR LF and the final 0x1A. The
 // file counts as written only once it is closed, when its last bytes go out.
 bool write_batch_file(const std::string& text) {
-    DosFile file(batch_file_path, "wb");
+    DosFile file(found_batch_file(), "wb");
     if (!file) return false;
     const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
     return file.close() && written;
@@ -441,7 +441,7 @@ int hand_over_batch(const SelectionRun& run) {
     if (!write_batch_file(text)) {
         error_beep();
         message_box(" Error ", "Error creating batch file in SAFERUN()");
-        message_box(" Error ", batch_file_path.c_str());
+        message_box(" Error ", found_batch_file().c_str());
         return -1;
     }
     clear_screen(7);

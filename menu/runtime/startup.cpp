@@ -191,7 +191,7 @@ void start_up(int argc, char** argv) {
     const DkvbatNames names = names_from_dkvbat(pc::dos_getenv("DKVBAT"));
     bare_batch_name = names.bare_batch_name;
     menu_file_path = found_or_bare(names.data_file_name);
-    batch_file_path = found_or_bare(names.bare_batch_name);
+    batch_file_path.clear();  // found when a Batch selection first needs it
 
     set_handoff_address(second);
 

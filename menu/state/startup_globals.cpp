@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/dos_filesystem.h"
+
 std::string batch_file_path = "_dkv.bat";
 std::string bare_batch_name = "_dkv.bat";
 bool new_dos = false;
@@ -41,6 +43,14 @@ std::vector<std::string_view> dkvbat_parts(std::string_view value) {
 }
 
 }  // namespace
+
+const std::string& found_batch_file() {
+    if (batch_file_path.empty()) {
+        batch_file_path = pc::dos_search(bare_batch_name);
+        if (batch_file_path.empty()) batch_file_path = bare_batch_name;
+    }
+    return batch_file_path;
+}
 
 void reset_startup_globals() {
     delete[] screen_save_buffer;

@@ -14,8 +14,13 @@
 #include "menu/state/screen_size.h"
 
 // The batch file of Batch selections: the bare batch name found in the
-// current directory or along PATH, else the bare name itself.
+// current directory or along PATH, else the bare name itself. Start-up
+// leaves it empty and found_batch_file() searches the first time a Batch
+// selection needs it: a search along PATH reads whole directories (a name
+// DOS may spell in any case), and most runs never write a batch file.
 extern std::string batch_file_path;
+// batch_file_path, searched for now when it is still empty.
+const std::string& found_batch_file();
 // What is typed into the keyboard buffer to run the batch file.
 extern std::string bare_batch_name;
 // DOS 3.30 to 4.x: the batch file may CALL another one.

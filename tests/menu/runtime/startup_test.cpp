@@ -187,7 +187,8 @@ TEST_F(Startup, DkvbatGivesTheFileNamesAndTheSearchesFindThem) {
         ASSERT_FALSE(r.status.has_value());
         ASSERT_FALSE(r.script_ran_out);
         EXPECT_EQ(bare_batch_name, in_tree(c.bare_batch_name));
-        EXPECT_EQ(batch_file_path, in_tree(c.batch_file_path));
+        EXPECT_EQ(batch_file_path, "") << "searched only when a Batch selection needs it";
+        EXPECT_EQ(found_batch_file(), in_tree(c.batch_file_path));
         EXPECT_EQ(menu_file_path, in_tree(c.menu_file_path));
         EXPECT_EQ(log_file_path, in_tree(c.log_file_path));
     }
