@@ -73,17 +73,16 @@ int del_command(Processor&, const CommandCall& call) {
     const std::string& name = words.names.front();
     if (auto problem = drive_problem(pc::resolve_dos_path(name))) return report_failure(*problem);
     const std::string pattern = !has_wildcards(name) && names_directory(name) ? all_files_in(name) : name;
+    // The directory itself missing is DOS's "Path not found", told before
+    // any question about its files.
+    const std::string_view directory = pattern_directory(pattern);
+    if (!directory.empty() && !names_directory(std::string(directory) + ".")) return report_failure("Path not found");
     if (names_every_file(pattern) && !ask_each) {
         write_output("All files in directory will be deleted!\n");
         if (!ask_are_you_sure()) return kStatusOk;
     }
     const FileSearch search = find_files(pattern);
-    if (search.files.empty()) {
-        // The directory itself missing is DOS's "Path not found".
-        const std::string_view directory = pattern_directory(pattern);
-        const bool directory_missing = !directory.empty() && !names_directory(std::string(directory) + ".");
-        return report_failure(directory_missing ? "Path not found" : "File not found");
-    }
+    if (search.files.empty()) return report_failure("File not found");
     bool denied = false;
     for (const FoundFile& file : search.files) {
         if (ask_each) {

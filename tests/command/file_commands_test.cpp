@@ -306,6 +306,8 @@ TEST_F(FileCommands, Del) {
          {{"a.txt", std::nullopt}, {"b.txt", "B"}}},
         {"nothing matches", some, {"del *.bak"}, "", "", "File not found\n", 1, {}},
         {"the directory is not there", some, {"del nodir\\*.txt"}, "", "", "Path not found\n", 1, {}},
+        {"the directory is not there: told before any question", some, {"del nodir\\*.*"}, "y\n", "",
+         "Path not found\n", 1, {}},
         {"a hidden file by its name", some, {"del .h.txt"}, "", "", "File not found\n", 1, {{".h.txt", "H"}}},
         {"nothing named", some, {"del"}, "", "", "Required parameter missing\n", 1, {}},
         {"an unknown switch", some, {"del a.txt /s"}, "", "", "Invalid switch - /S\n", 1, {{"a.txt", "A"}}},
