@@ -43,7 +43,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -53,6 +52,7 @@
 #include <vector>
 
 #include "command/console_input.h"
+#include "command/file_command_support.h"
 #include "command/file_patterns.h"
 #include "command/dos_text.h"
 #include "command/standard_streams.h"
@@ -60,7 +60,6 @@
 #include "pc/dos_exec.h"
 #include "pc/dos_filesystem.h"
 #include "pc/int21_disk.h"
-#include "pc/int24_critical.h"
 
 namespace command {
 namespace {
@@ -271,34 +270,6 @@ Target resolve_target(const std::optional<std::string>& typed) {
     t.name_pattern = name.substr(t.directory.size());
     if (t.name_pattern.find('.') == std::string::npos) t.name_pattern += ".*";
     return t;
-}
-
-// DOS's words for the critical errors a host drive raises (pc/int24_critical.h).
-struct CriticalMessage {
-    std::uint8_t code;
-    std::string_view text;
-};
-constexpr std::array kCriticalMessages = {
-    CriticalMessage{pc::critical_error::kUnknownUnit, "Invalid unit"},
-    CriticalMessage{pc::critical_error::kDriveNotReady, "Not ready"},
-    CriticalMessage{pc::critical_error::kUnknownMedia, "Invalid media type"},
-    CriticalMessage{pc::critical_error::kReadFault, "Read fault error"},
-    CriticalMessage{pc::critical_error::kGeneralFailure, "General failure"},
-};
-static_assert(kCriticalMessages.size() == 5, "the five errors a host drive can raise");
-
-// Why a drive cannot be listed, as DOS says it; none when it can. The
-// layer answers "Fail" to the critical error itself, so what is left is
-// the message DOS shows after that answer.
-std::optional<std::string> drive_problem(pc::PathStatus status, int drive) {
-    if (status == pc::PathStatus::InvalidDrive) return "Invalid drive specification";
-    std::optional<std::uint8_t> code = pc::drive_critical_error(drive);
-    if (!code && status == pc::PathStatus::NotReady) code = pc::critical_error::kDriveNotReady;
-    if (!code) return std::nullopt;
-    std::string_view text = "General failure";
-    for (const CriticalMessage& m : kCriticalMessages)
-        if (m.code == *code) text = m.text;
-    return std::string(text) + " reading drive " + static_cast<char>('A' + drive);
 }
 
 // ---- the screen --------------------------------------------------------------
@@ -661,7 +632,7 @@ int vol_command(Processor&, const CommandCall& call) {
         const std::string& word = words.front();
         const char letter = word.empty() ? 0 : ascii_upper(word[0]);
         if (word.size() != 2 || word[1] != ':' || letter < 'A' || letter > 'Z')
-            return failed("Invalid drive specification");
+            return failed("Invalid drive");
         drive = letter - 'A';
     }
     if (const auto problem = drive_problem(pc::drive_status(drive), drive)) return failed(*problem);

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
 
 #include "command/command_processor.h"
 #include "command/console_input.h"
@@ -12,6 +14,7 @@
 #include "command/file_patterns.h"
 #include "command/standard_streams.h"
 #include "pc/dos_exec.h"
+#include "pc/int24_critical.h"
 
 namespace command {
 namespace {
@@ -73,15 +76,36 @@ int report_failure(std::string_view message) {
     return kStatusFailed;
 }
 
+namespace {
+
+// DOS's words for the critical errors a host drive raises (pc/int24_critical.h).
+struct CriticalMessage {
+    std::uint8_t code;
+    std::string_view text;
+};
+constexpr std::array kCriticalMessages = {
+    CriticalMessage{pc::critical_error::kUnknownUnit, "Invalid unit"},
+    CriticalMessage{pc::critical_error::kDriveNotReady, "Not ready"},
+    CriticalMessage{pc::critical_error::kUnknownMedia, "Invalid media type"},
+    CriticalMessage{pc::critical_error::kReadFault, "Read fault error"},
+    CriticalMessage{pc::critical_error::kGeneralFailure, "General failure"},
+};
+
+}  // namespace
+
+std::optional<std::string> drive_problem(pc::PathStatus status, int drive) {
+    if (status == pc::PathStatus::InvalidDrive) return "Invalid drive";
+    std::optional<std::uint8_t> code = pc::drive_critical_error(drive);
+    if (!code && status == pc::PathStatus::NotReady) code = pc::critical_error::kDriveNotReady;
+    if (!code) return std::nullopt;
+    std::string_view text = "General failure";
+    for (const CriticalMessage& m : kCriticalMessages)
+        if (m.code == *code) text = m.text;
+    return std::string(text) + " reading drive " + static_cast<char>('A' + drive);
+}
+
 std::optional<std::string> drive_problem(const pc::ResolvedPath& path) {
-    switch (path.status) {
-        case pc::PathStatus::InvalidDrive:
-            return "Invalid drive specification";
-        case pc::PathStatus::NotReady:
-            return std::string("Not ready reading drive ") + static_cast<char>('A' + path.drive);
-        default:
-            return std::nullopt;
-    }
+    return drive_problem(path.status, path.drive);
 }
 
 FileSearch find_files(std::string_view name) {

@@ -28,8 +28,12 @@ std::vector<std::string> switches_of(std::string_view word);
 // The message, on standard error, and the failed status.
 int report_failure(std::string_view message);
 
-// DOS's message when the drive a path names cannot be read: "Invalid drive
-// specification", "Not ready reading drive X"; none when it is ready.
+// DOS's message when a drive cannot be read ("Invalid drive", "Not ready
+// reading drive X", "General failure reading drive X", ...); none when it
+// can. The PC layer answers "Fail" to the critical error itself, so what
+// is left is the message DOS shows after that answer.
+std::optional<std::string> drive_problem(pc::PathStatus status, int drive);
+// The same for the drive a path names.
 std::optional<std::string> drive_problem(const pc::ResolvedPath& path);
 
 // One file a name stands for.

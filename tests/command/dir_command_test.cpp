@@ -260,8 +260,8 @@ TEST_F(Dir, SwitchesAndNames) {
         {"DIR /O:NZ", "=", "Parameter format not correct - /O:NZ\n", 1},
         {"DIR /A-", "=", "Parameter format not correct - /A-\n", 1},
         {"DIR one two", "=", "Too many parameters - two\n", 1},
-        {"DIR Q:", "=", "Invalid drive specification\n", 1},
-        {"DIR Q:\\x /W", "=", "Invalid drive specification\n", 1},
+        {"DIR Q:", "=", "Invalid drive\n", 1},
+        {"DIR Q:\\x /W", "=", "Invalid drive\n", 1},
     };
     run_cases(cases);
 }
@@ -367,8 +367,8 @@ TEST_F(Dir, VolShowsTheVolumeLines) {
     run_cases({
         {"VOL", "", "", 0},
         {"vol d:", "", "", 0},
-        {"VOL Q:", "=", "Invalid drive specification\n", 1},
-        {"VOL D:\\work", "=", "Invalid drive specification\n", 1},
+        {"VOL Q:", "=", "Invalid drive\n", 1},
+        {"VOL D:\\work", "=", "Invalid drive\n", 1},
         {"VOL D: C:", "=", "Too many parameters - C:\n", 1},
     });
     // C: is the host's root, on its own file system.

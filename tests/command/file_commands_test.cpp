@@ -182,7 +182,7 @@ TEST_F(FileCommands, CopyMessages) {
         {"three names", {{"a.txt", kA}}, {"copy a.txt b.txt c.txt"}, "", "", "Too many parameters - c.txt\n", 1, {}},
         {"a destination directory that is not there", {{"a.txt", kA}}, {"copy a.txt nodir\\b.txt"}, "", "",
          "Invalid directory\n", 1, {{"nodir", std::nullopt}}},
-        {"an invalid drive", {{"a.txt", kA}}, {"copy a.txt q:\\b.txt"}, "", "", "Invalid drive specification\n", 1, {}},
+        {"an invalid drive", {{"a.txt", kA}}, {"copy a.txt q:\\b.txt"}, "", "", "Invalid drive\n", 1, {}},
         {"/V is taken", {{"a.txt", kA}}, {"copy a.txt b.txt /v"}, "", copied(1), "", 0, {{"b.txt", kA}}},
     });
 }
@@ -312,7 +312,7 @@ TEST_F(FileCommands, Del) {
         {"nothing named", some, {"del"}, "", "", "Required parameter missing\n", 1, {}},
         {"an unknown switch", some, {"del a.txt /s"}, "", "", "Invalid switch - /S\n", 1, {{"a.txt", "A"}}},
         {"two names", some, {"del a.txt b.txt"}, "", "", "Too many parameters - b.txt\n", 1, {{"a.txt", "A"}}},
-        {"an invalid drive", some, {"del q:*.*"}, "", "", "Invalid drive specification\n", 1, {}},
+        {"an invalid drive", some, {"del q:*.*"}, "", "", "Invalid drive\n", 1, {}},
     });
 }
 
@@ -349,7 +349,7 @@ TEST_F(FileCommands, Ren) {
         {"a path in the new name", some, {"ren a.txt sub\\a.txt"}, "", "", "Invalid parameter\n", 1,
          {{"a.txt", "A"}, {"sub/a.txt", std::nullopt}}},
         {"one name", some, {"ren a.txt"}, "", "", "Required parameter missing\n", 1, {}},
-        {"an invalid drive", some, {"ren q:a.txt b.txt"}, "", "", "Invalid drive specification\n", 1, {}},
+        {"an invalid drive", some, {"ren q:a.txt b.txt"}, "", "", "Invalid drive\n", 1, {}},
     });
 }
 
@@ -379,7 +379,7 @@ TEST_F(FileCommands, MdAndRd) {
         {"MD without its parent", some, {"md no\\deeper"}, "", "", "Unable to create directory\n", 1,
          {{"no", std::nullopt}}},
         {"MD nothing", some, {"md"}, "", "", "Required parameter missing\n", 1, {}},
-        {"MD on an invalid drive", some, {"md q:\\x"}, "", "", "Invalid drive specification\n", 1, {}},
+        {"MD on an invalid drive", some, {"md q:\\x"}, "", "", "Invalid drive\n", 1, {}},
         {"RD an empty directory, any case", some, {"rd EMPTY"}, "", "", "", 0, {{"empty", std::nullopt}}},
         {"RMDIR glued to its name", some, {"rmdir\\work\\empty"}, "", "", "", 0, {{"empty", std::nullopt}}},
         {"RD a full one", some, {"rd full"}, "", "", cannot, 1, {{"full/x", "X"}}},
@@ -389,7 +389,7 @@ TEST_F(FileCommands, MdAndRd) {
         {"RD the current directory", some, {"cd empty", "rd \\work\\empty"}, "", "",
          "Attempt to remove current directory - \\work\\empty\n", 1, {{"empty/", "/"}}},
         {"RD nothing", some, {"rd"}, "", "", "Required parameter missing\n", 1, {}},
-        {"RD on an invalid drive", some, {"rd q:\\x"}, "", "", "Invalid drive specification\n", 1, {}},
+        {"RD on an invalid drive", some, {"rd q:\\x"}, "", "", "Invalid drive\n", 1, {}},
     });
 }
 
