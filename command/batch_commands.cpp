@@ -5,8 +5,6 @@
 // rule) and characters elsewhere, as in DOS.
 #include "command/batch_commands.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -82,13 +80,7 @@ std::optional<bool> errorlevel_test(const Processor& p, std::string_view& text) 
 // file to EXIST; wildcards ask whether any file matches.
 bool file_exists(const std::string& name) {
     if (has_wildcards(name)) return !matching_files(name).empty();
-    if (is_dos_device(name)) {
-        const std::size_t cut = name.find_last_of("\\/:");
-        const std::string directory = cut == std::string::npos ? std::string() : name.substr(0, cut + 1);
-        const pc::ResolvedPath r = pc::resolve_dos_path(directory + ".");
-        struct stat st {};
-        return r.status == pc::PathStatus::Ok && r.found && ::stat(r.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    }
+    if (is_dos_device(name)) return names_directory(std::string(pattern_directory(name)) + ".");
     return pc::dos_file_exists(name);
 }
 

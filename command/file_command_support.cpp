@@ -134,13 +134,6 @@ FileSearch find_files(std::string_view name) {
     return search;
 }
 
-bool names_directory(std::string_view name) {
-    const pc::ResolvedPath resolved = pc::resolve_dos_path(name);
-    struct stat st {};
-    return resolved.status == pc::PathStatus::Ok && resolved.found && ::stat(resolved.host.c_str(), &st) == 0 &&
-           S_ISDIR(st.st_mode);
-}
-
 bool same_file(const std::string& a, const std::string& b) {
     struct stat sa {
     }, sb{};
@@ -188,24 +181,13 @@ Answer ask_key(std::string_view question, bool all_allowed) {
 }
 
 bool ask_are_you_sure() {
-    const bool terminal = ::isatty(STDIN_FILENO) == 1;
     while (true) {
         write_output("Are you sure (Y/N)?");
-        KeyboardText typed = take_keyboard_text();
-        write_output(typed.text);
-        std::string line = std::move(typed.text);
-        const std::size_t from_keyboard = line.size();
-        if (typed.complete) {
+        std::string line;
+        const LineRead r = read_console_line(STDIN_FILENO, line, true);
+        if (r == LineRead::EndOfInput || r == LineRead::Interrupted) {
             write_output("\n");
-        } else {
-            const LineRead r = read_terminal_line(STDIN_FILENO, line);
-            if (r == LineRead::EndOfInput || r == LineRead::Interrupted) {
-                write_output("\n");
-                return false;
-            }
-            // A terminal echoed the line as it was typed; from a file or a
-            // pipe it is shown, as the prompt shows the lines it reads.
-            if (!terminal) write_output(line.substr(from_keyboard) + "\n");
+            return false;
         }
         const std::size_t first = line.find_first_not_of(" \t");
         if (first == std::string::npos) continue;

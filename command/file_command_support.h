@@ -52,9 +52,6 @@ struct FileSearch {
 // to. Directories and hidden files are never among them.
 FileSearch find_files(std::string_view name);
 
-// True when the name resolves to an existing directory.
-bool names_directory(std::string_view name);
-
 
 // True when both host paths name one file (the same inode).
 bool same_file(const std::string& a, const std::string& b);

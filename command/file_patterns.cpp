@@ -106,6 +106,13 @@ std::string dos_name(std::string_view host_name) {
     return name;
 }
 
+bool names_directory(std::string_view name) {
+    const pc::ResolvedPath resolved = pc::resolve_dos_path(name);
+    struct stat st {};
+    return resolved.status == pc::PathStatus::Ok && resolved.found && ::stat(resolved.host.c_str(), &st) == 0 &&
+           S_ISDIR(st.st_mode);
+}
+
 std::string_view pattern_directory(std::string_view pattern) {
     const std::size_t cut = pattern.find_last_of("\\/:");
     return cut == std::string_view::npos ? std::string_view() : pattern.substr(0, cut + 1);

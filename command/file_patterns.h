@@ -56,6 +56,9 @@ struct DirectoryListing {
     std::vector<DirectoryEntry> entries;
 };
 
+// True when the DOS name resolves to an existing directory.
+bool names_directory(std::string_view name);
+
 // The directory part of a pattern, as typed: everything up to its last
 // '\', '/' or ':' (empty for the current directory).
 std::string_view pattern_directory(std::string_view pattern);
