@@ -9,7 +9,8 @@
 // the destination, which takes the destination's name only once every byte
 // was written and closed, so a full disk leaves the old file as it was, is
 // told, and stops the command. The new file keeps the old one's permission
-// bits; other hard links to the old file keep the old bytes.
+// bits; other hard links to the old file keep the old bytes. What a COPY
+// killed halfway leaves is removed by a later one (pc::remove_abandoned).
 //
 // The console: CON as a source is the processor's standard input (the
 // keyboard while it is the terminal; a file or a pipe otherwise, so that
@@ -39,9 +40,13 @@
 #include "command/standard_streams.h"
 #include "pc/dos_environment.h"
 #include "pc/dos_filesystem.h"
+#include "pc/locked_file.h"
 
 namespace command {
 namespace {
+
+// The hidden name a copy is written under beside its destination.
+constexpr std::string_view kTemporaryPrefix = ".copy-";
 
 constexpr char kCtrlZ = 0x1A;
 
@@ -303,12 +308,18 @@ public:
                 std::free(real);
             }
         }
-        temp_ = host_directory_of(final_host_) + "/.copy-XXXXXX";
+        // The copy is written under a lock, so that a COPY killed halfway
+        // leaves a file that the next COPY into this directory knows for
+        // abandoned and removes.
+        const std::string directory = host_directory_of(final_host_);
+        pc::remove_abandoned(directory, kTemporaryPrefix);
+        temp_ = directory + "/" + std::string(kTemporaryPrefix) + "XXXXXX";
         const int fd = ::mkostemp(temp_.data(), O_CLOEXEC);
         if (fd < 0) {
             temp_.clear();
             return errno == ENOSPC || errno == EDQUOT ? "Insufficient disk space" : "File creation error";
         }
+        pc::mark_in_use(fd);
         owned_ = UniqueFd(fd);
         fd_ = fd;
         struct stat st {};

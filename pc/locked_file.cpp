@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -222,6 +223,33 @@ void remove_stale_replacements(const std::string& target) {
         // mkostemp's six characters after the prefix, nothing else.
         if (name.size() == prefix.size() + 6 && name.substr(0, prefix.size()) == prefix)
             ::unlink((base + std::string(name)).c_str());
+    }
+    ::closedir(dir);
+}
+
+bool mark_in_use(int fd) {
+    int error = 0;
+    return try_lock(fd, LockMode::Exclusive, error);
+}
+
+void remove_abandoned(const std::string& directory, std::string_view prefix) {
+    constexpr std::int64_t kQuietSeconds = 60;
+    DIR* dir = ::opendir(directory.c_str());
+    if (dir == nullptr) return;
+    const std::string base = directory.ends_with('/') ? directory : directory + "/";
+    const std::time_t now = std::time(nullptr);
+    while (const struct dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+        const std::string path = base + std::string(name);
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat st {};
+        int error = 0;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime >= kQuietSeconds &&
+            try_lock(fd, LockMode::Exclusive, error))
+            ::unlink(path.c_str());
+        ::close(fd);  // the lock goes with it
     }
     ::closedir(dir);
 }

@@ -156,6 +156,16 @@ int create_file_with(const std::string& host_path, const ContentWriter& writer, 
 // target's name, ".new-" and six characters.
 void remove_stale_replacements(const std::string& target);
 
+// For writers that take no lock on their target (the command processor's
+// COPY): a temporary file that its writer holds a lock on for as long as it
+// writes. mark_in_use locks the descriptor (false when it cannot); and
+// remove_abandoned removes the files of `directory` named `prefix` and six
+// characters that no process holds that lock on and that nobody has
+// written for a minute (so a writer between its mkostemp and its lock is
+// never taken for a dead one), which is what a writer killed halfway left.
+bool mark_in_use(int fd);
+void remove_abandoned(const std::string& directory, std::string_view prefix);
+
 // Appends `bytes` to the file (created with `mode` less the umask when it
 // is missing) in one write(2) on a descriptor opened with O_APPEND, under an
 // exclusive lock of the file so that lines of programs on other machines
