@@ -450,25 +450,64 @@ std::string dos_getcwd() {
     return dos_form(drive, read_slot(drive));
 }
 
-ResolvedPath resolve_dos_path(std::string_view dos_path) {
-    ResolvedPath r;
-    dos_path = dos_path.substr(0, dos_path.find('\0'));
-    if (dos_path.empty() || dos_path.size() > kMaxDosPathLength) return r;
+namespace {
 
+// The drive a DOS path names and its parts from that drive's root, made
+// full against the drive's current directory with "." and ".." taken out;
+// nothing is looked up on the host. The status is BadPath for an empty or
+// too long path, InvalidDrive for a drive letter that is not a letter, else Ok.
+struct DosPathParts {
+    PathStatus status = PathStatus::BadPath;
+    int drive = 0;
+    std::vector<std::string> parts;
+};
+DosPathParts split_dos_path(std::string_view dos_path) {
+    DosPathParts out;
+    dos_path = dos_path.substr(0, dos_path.find('\0'));
+    if (dos_path.empty() || dos_path.size() > kMaxDosPathLength) return out;
     std::string_view rest = dos_path;
-    r.drive = dos_current_drive();
+    out.drive = dos_current_drive();
     if (dos_path.size() >= 2 && dos_path[1] == ':') {
         const char letter = dos_path[0];
         if (letter >= 'a' && letter <= 'z')
-            r.drive = letter - 'a';
+            out.drive = letter - 'a';
         else if (letter >= 'A' && letter <= 'Z')
-            r.drive = letter - 'A';
+            out.drive = letter - 'A';
         else {
-            r.status = PathStatus::InvalidDrive;
-            return r;
+            out.status = PathStatus::InvalidDrive;
+            return out;
         }
         rest = dos_path.substr(2);
     }
+    if (rest.empty() || !is_separator(rest.front())) out.parts = split_parts(read_slot(out.drive));
+    for (std::string& part : split_parts(rest)) {
+        if (part == ".") continue;
+        if (part == "..") {
+            if (!out.parts.empty()) out.parts.pop_back();  // at the root, ".." stays there
+            continue;
+        }
+        out.parts.push_back(std::move(part));
+    }
+    out.status = PathStatus::Ok;
+    return out;
+}
+
+}  // namespace
+
+std::string full_dos_path(std::string_view dos_path) {
+    const DosPathParts split = split_dos_path(dos_path);
+    if (split.status != PathStatus::Ok) return {};
+    return dos_form(split.drive, join(split.parts, '\\'));
+}
+
+ResolvedPath resolve_dos_path(std::string_view dos_path) {
+    ResolvedPath r;
+    DosPathParts split = split_dos_path(dos_path);
+    r.status = split.status;
+    if (split.status == PathStatus::BadPath) return r;
+    r.drive = split.drive;
+    if (split.status != PathStatus::Ok) return r;
+    std::vector<std::string>& parts = split.parts;
     const auto root = mapped_root(r.drive);
     if (!root) {
         r.status = PathStatus::InvalidDrive;
@@ -476,17 +515,6 @@ ResolvedPath resolve_dos_path(std::string_view dos_path) {
     }
     const bool ready = root_ready(*root);
     r.status = ready ? PathStatus::Ok : PathStatus::NotReady;
-
-    std::vector<std::string> parts;
-    if (rest.empty() || !is_separator(rest.front())) parts = split_parts(read_slot(r.drive));
-    for (std::string& part : split_parts(rest)) {
-        if (part == ".") continue;
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();  // at the root, ".." stays there
-            continue;
-        }
-        parts.push_back(std::move(part));
-    }
 
     // Each part is looked up only while the parts before it were found: below
     // a missing directory there is nothing to match, and the rest stays as typed.

@@ -78,6 +78,11 @@ struct ResolvedPath {
     std::string dos;     // the full DOS path in the host's case: "C:\home\ann\DORMEK.DAT"
     bool found = false;  // every part named an existing host entry
 };
+// The full DOS path, made as DOS makes it without reading any disk: the
+// current drive when none is given, that drive's current directory before a
+// relative path, "." and ".." taken out, the case as typed. Empty for an
+// empty or too long path or a drive that is not a letter.
+std::string full_dos_path(std::string_view dos_path);
 // Resolves a DOS path (relative ones against the drive's current directory).
 // The path ends at its first NUL.
 ResolvedPath resolve_dos_path(std::string_view dos_path);

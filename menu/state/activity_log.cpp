@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "menu/state/handoff.h"
 #include "pc/cpu.h"
@@ -13,6 +14,12 @@
 std::string log_file_path = "DORMEK.LOG";
 
 namespace {
+
+// Start-up's search, made when the first line is written: the full DOS
+// paths it looks at, in order, as they were at start-up (the current
+// directory may change before then, to a selection's working directory).
+// Empty when there is nothing left to search.
+std::vector<std::string> g_log_candidates;
 
 // last_action holds 80 characters with both quotes: 78 of the message.
 constexpr std::size_t kQuotedMax = sizeof HandoffBlock::last_action - 1;
@@ -59,22 +66,27 @@ void append_line(const char* message) {
     line += "\r\n";
     // A log that cannot be opened or written loses the line without a word;
     // last_action is still updated.
-    (void)pc::dos_append_whole(log_file_path, line);
+    (void)pc::dos_append_whole(log_file(), line);
 }
 
 }  // namespace
 
-void reset_activity_log() { log_file_path = "DORMEK.LOG"; }
+void reset_activity_log() {
+    log_file_path = "DORMEK.LOG";
+    g_log_candidates.clear();
+}
 
 void choose_log_file_path(std::string_view log_file_name, bool search, std::string_view data_file_path) {
+    g_log_candidates.clear();
     log_file_path = std::string(log_file_name);
-    if (search) {
-        const std::string found = pc::dos_search(log_file_name);
-        if (!found.empty()) {
-            log_file_path = found;
-            return;
-        }
-    }
+    // A search along PATH reads whole directories (DOS may spell a name in
+    // any case), and most runs write no line before they end or the user
+    // chooses something: the places are fixed now and looked at when the
+    // first line is written.
+    if (search)
+        for (const std::string& dir : pc::dos_search_directories(log_file_name))
+            if (std::string candidate = pc::full_dos_path(dir + std::string(log_file_name)); !candidate.empty())
+                g_log_candidates.push_back(std::move(candidate));
     // The menu file's directory, as a full DOS path from here; the log's
     // own name without any directory of its own (the two share DKVBAT's
     // stem, and so its directory).
@@ -85,6 +97,17 @@ void choose_log_file_path(std::string_view log_file_name, bool search, std::stri
     if (data_slash == std::string::npos) return;
     const std::string_view name = name_slash == std::string_view::npos ? log_file_name : log_file_name.substr(name_slash + 1);
     log_file_path = data.dos.substr(0, data_slash + 1) + std::string(name);
+}
+
+const std::string& log_file() {
+    for (const std::string& candidate : g_log_candidates) {
+        if (pc::dos_file_exists(candidate)) {
+            log_file_path = pc::resolve_dos_path(candidate).dos;
+            break;
+        }
+    }
+    g_log_candidates.clear();
+    return log_file_path;
 }
 
 void write_log(const char* format, ...) {

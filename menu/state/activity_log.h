@@ -14,10 +14,12 @@
 #include <string>
 #include <string_view>
 
-// Where the lines go, fixed at start-up (choose_log_file_path). Until then
-// the bare name: relative to whatever directory is current when a line is
+// Where the lines go, fixed at start-up (choose_log_file_path) and read
+// through log_file(), which first finishes start-up's search. Until then the
+// bare name: relative to whatever directory is current when a line is
 // written.
 extern std::string log_file_path;
+const std::string& log_file();
 
 // The longest message, in characters; a longer one is cut at this length
 // (the line and last_action are then written from the cut message).
@@ -28,7 +30,8 @@ void reset_activity_log();
 
 // Start-up's rule: with `search` (log_enabled or extended_log set in the
 // header at start-up) the name is looked for in the current directory and
-// along PATH and the full path found is used. Otherwise, or when the search
+// along PATH as they are at start-up, when the first line is written, and the
+// full path found is used. Otherwise, or when the search
 // finds nothing, the log goes beside the menu file (`data_file_path`, the
 // DOS path where DORMEK.DAT was found or is made) for the whole run: a bare
 // name would follow the current directory, and a selection that changes to

@@ -202,6 +202,29 @@ TEST_F(DosFiles, ADriveInThePathChangesThatDrivesDirectoryOnly) {
     EXPECT_EQ(d_dir, "Data\\Sub Dir");
 }
 
+// A full path is made from the drives' current directories alone: names
+// stay as typed, and a directory that is not there is no error.
+TEST_F(DosFiles, AFullPathIsMadeWithoutReadingTheDisk) {
+    ASSERT_EQ(change_directory("D:\\DATA"), 0);
+    ASSERT_EQ(change_directory("C:\\"), 0);
+    RegisterBlock in{};
+    in.dl = kDriveD;
+    dos_call(0x0E, in);
+    struct Case {
+        const char* path;
+        const char* full;
+    } cases[] = {
+        {"dormek.dat", "D:\\Data\\dormek.dat"},
+        {"..\\nowhere\\.\\x", "D:\\nowhere\\x"},
+        {"\\..\\top", "D:\\top"},
+        {"c:bin", "C:\\bin"},
+        {"D:sub", "D:\\Data\\sub"},
+        {"", ""},
+        {"1:\\x", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pc::full_dos_path(c.path), c.full) << c.path;
+}
+
 TEST_F(DosFiles, FailedChangesLeaveTheDirectoryAlone) {
     ASSERT_EQ(change_directory("D:\\Data"), 0);
     struct Case {

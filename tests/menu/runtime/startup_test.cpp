@@ -190,7 +190,7 @@ TEST_F(Startup, DkvbatGivesTheFileNamesAndTheSearchesFindThem) {
         EXPECT_EQ(batch_file_path, "") << "searched only when a Batch selection needs it";
         EXPECT_EQ(found_batch_file(), in_tree(c.batch_file_path));
         EXPECT_EQ(menu_file_path, in_tree(c.menu_file_path));
-        EXPECT_EQ(log_file_path, in_tree(c.log_file_path));
+        EXPECT_EQ(log_file(), in_tree(c.log_file_path));
     }
 }
 
@@ -209,13 +209,13 @@ TEST_F(Startup, TheLogFileIsSearchedForOnlyWhenASwitchWasOnAtStart) {
         write_default_file(1, c.log, c.extended);
         boot();
         ASSERT_FALSE(run({}).script_ran_out);
-        EXPECT_EQ(log_file_path, in_tree(c.log_file_path));
+        EXPECT_EQ(log_file(), in_tree(c.log_file_path));
     }
     std::filesystem::remove(tree_.path("bin/DORMEK.LOG"));
     write_default_file(1, true, false);
     boot();
     ASSERT_FALSE(run({}).script_ran_out);
-    EXPECT_EQ(log_file_path, in_tree("{R}\\DORMEK.LOG")) << "nothing found: beside DORMEK.DAT, not the bare name";
+    EXPECT_EQ(log_file(), in_tree("{R}\\DORMEK.LOG")) << "nothing found: beside DORMEK.DAT, not the bare name";
 }
 
 // ---- the machine -----------------------------------------------------------

@@ -121,10 +121,15 @@ TEST_F(ActivityLog, TheLogStaysBesideTheMenuFileAndAFoundPathIsKept) {
     ASSERT_EQ(pc::dos_change_directory(".."), 0);
     std::filesystem::remove(tree_.path("DORMEK.LOG"));
     choose_log_file_path("DORMEK.LOG", true, "DORMEK.DAT");  // none in the root: the one along PATH
-    EXPECT_EQ(log_file_path, pc::host_to_dos_path(tree_.path("bin/DORMEK.LOG")));
+    // The search is made when the first line is written, but from where
+    // start-up stood: a log in the directory a selection made current
+    // meanwhile is not the one.
+    write_file("sub/DORMEK.LOG", "");
     ASSERT_EQ(pc::dos_change_directory("sub"), 0);
     write_log("Changed Fill String");
     EXPECT_EQ(read_file("bin/DORMEK.LOG"), "01/05/91  08:00:00  -> Changed Fill String\r\n");
+    EXPECT_EQ(read_file("sub/DORMEK.LOG"), "");
+    EXPECT_EQ(log_file(), pc::host_to_dos_path(tree_.path("bin/DORMEK.LOG")));
 }
 
 // A message of the longest length a line carries, telling its writer and
