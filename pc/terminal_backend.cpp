@@ -103,6 +103,10 @@ struct TerminalState {
     int mouse_row = 0, mouse_column = 0;
     ShownScreen shown{};
     bool repaint_whole = true;  // what the terminal shows is not known (start, resize): clear and draw all
+    // Nothing has been drawn on the terminal yet, and the screen held back
+    // at a poll is the untouched one (see present_screen).
+    bool nothing_drawn = true;
+    bool blank_held = false;
     int cursor_setting = -1;    // last curs_set value, -1 before the first
     bool bell_rang = false;
     // A sleep has just ended with nothing to read: the poll that follows it
@@ -222,7 +226,7 @@ void append_key_modes_off() {
     append_restore_string(paste_mode_string(false));
 }
 
-void present_screen();
+void present_screen(bool waiting = false);
 void start_mouse(bool wanted);
 
 // --- ncurses's idea of the terminal's size -----------------------------------
@@ -489,11 +493,34 @@ void set_cursor_visibility(int setting) {
     g_term.cursor_setting = setting;
 }
 
-void present_screen() {
+// Every cell a blank in the grey on black that a mode set and the boot leave.
+bool untouched_screen(const ScreenBytes& cells, int bytes) {
+    for (int i = 0; i < bytes; i += 2) {
+        const std::uint8_t c = cells[static_cast<std::size_t>(i)];
+        if ((c != 0x20 && c != 0x00) || cells[static_cast<std::size_t>(i) + 1] != 0x07) return false;
+    }
+    return true;
+}
+
+// `waiting`: the program is about to sleep (or end), not merely polling.
+void present_screen(bool waiting) {
     if (!g_term.taken) return;  // handed back (a child has the terminal)
     static ScreenBytes now;
     const int width = screen_columns();
     const int bytes = read_visible_page(now);
+    // A program starts by looking for keys (a flush of type-ahead) before it
+    // has drawn anything: that first screen, as the mode set left it, would
+    // be a whole frame of blanks sent and at once drawn over. It goes up only
+    // if the program waits on it; a poll leaves the terminal as it is.
+    if (g_term.nothing_drawn && !waiting && untouched_screen(now, bytes)) {
+        g_term.blank_held = true;
+        // ncurses refreshes a window it takes for changed by itself before
+        // it reads a key (wgetch): that would send the very frame held back.
+        untouchwin(stdscr);
+        return;
+    }
+    g_term.nothing_drawn = false;
+    g_term.blank_held = false;
     const ShownCursor cursor = shown_cursor();
     const ReadingPoint reading = reading_point();
     ShownScreen& shown = g_term.shown;
@@ -733,27 +760,38 @@ void wait_for_input(std::optional<std::uint64_t> micros) {
 
 // --- The backend ------------------------------------------------------------
 
+// A program that waits on the untouched screen is shown it.
+void show_held_blank() {
+    if (g_term.blank_held) present_screen(/*waiting=*/true);
+}
+
 class TerminalBackend final : public Backend {
 public:
     ~TerminalBackend() override { give_back_terminal(); }
 
     void present() override { present_screen(); }
     void keyboard_idle(bool may_wait) override {
-        if (may_wait)
+        if (may_wait) {
+            show_held_blank();
             wait_for_input(host_micros_until_next_tick());
-        else
+        } else {
             drain_input();
+        }
     }
     // What wakes the idle program: input, or the tick count it named. A
     // menu whose clock shows seconds sleeps about a second at a time, one
     // that shows nothing timed until a key or the mouse comes.
     void keyboard_wait(std::optional<std::uint32_t> until_tick) override {
+        show_held_blank();
         if (until_tick)
             wait_for_input(host_micros_until_tick(*until_tick));
         else
             wait_for_input(std::nullopt);
     }
-    void halt() override { sleep_until_next_host_tick(); }
+    void halt() override {
+        show_held_blank();
+        sleep_until_next_host_tick();
+    }
     void poll_input() override { drain_input(); }
     std::uint32_t ticks_since_midnight() override { return host_ticks_since_midnight(); }
 

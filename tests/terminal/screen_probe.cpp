@@ -17,6 +17,8 @@
 //     --child   'c' runs a child program on the terminal (/usr/bin/head -n 1,
 //               which reads one line) through pc::dos_exec, the way the menu
 //               program hands the terminal to the DOS shell
+//     --blank-wait  before drawing anything, looks for type-ahead and then
+//               waits for a key on the screen as the mode set left it
 //   'q' ends the program with status 0.
 #include <cstdio>
 #include <cstring>
@@ -37,6 +39,7 @@ struct ProbeState {
     bool bench = false;
     bool show_cursor = false;
     bool child = false;  // --child
+    bool blank_wait = false;  // --blank-wait
     unsigned events = 0;
     int bar = 0;                // list item under the highlight bar
     unsigned repaints = 0;
@@ -158,14 +161,21 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], probe::kBenchOption) == 0) s.bench = true;
         else if (std::strcmp(argv[i], probe::kCursorOption) == 0) s.show_cursor = true;
         else if (std::strcmp(argv[i], probe::kChildOption) == 0) s.child = true;
+        else if (std::strcmp(argv[i], probe::kBlankWaitOption) == 0) s.blank_wait = true;
         else {
-            std::fprintf(stderr, "usage: screen_probe [--bench] [--cursor]\n");
+            std::fprintf(stderr, "usage: screen_probe [--bench] [--cursor] [--child] [--blank-wait]\n");
             return 2;
         }
     }
 
     pc::boot_terminal();
     init_video();
+    if (s.blank_wait) {
+        flush_keys();
+        std::uint16_t code = 0;
+        while (get_key(code) == -1) {
+        }
+    }
     draw_card(s);
     mouse.mouse_enabled = detect_mouse();
     if (!s.bench) {

@@ -19,6 +19,7 @@ inline constexpr int kColumns = 80;
 inline constexpr const char* kBenchOption = "--bench";    // no echo rows; 'b' and 'r'/'R' act
 inline constexpr const char* kCursorOption = "--cursor";  // leave the cursor shown at kCursorRow/Column
 inline constexpr const char* kChildOption = "--child";    // 'c' runs a child program on the terminal
+inline constexpr const char* kBlankWaitOption = "--blank-wait";  // wait for a key before drawing anything
 
 // The frames: one window per frame set, corners at these bounds.
 struct FrameSample {

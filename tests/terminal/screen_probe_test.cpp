@@ -371,6 +371,23 @@ TEST(ScreenProbe, EndsWithStatusZeroAndGivesTheTerminalBack) {
     EXPECT_EQ(p.term.mouse_mode(), VTERM_PROP_MOUSE_NONE);
 }
 
+// A program that waits for a key before it draws anything is shown the
+// screen the mode set left (grey on black), though the look for type-ahead
+// before it sent nothing; the key then lets it draw.
+TEST(ScreenProbe, AProgramWaitingOnTheUntouchedScreenIsShownIt) {
+    RunningProbe p({probe::kBlankWaitOption});
+    const auto untouched = [&] {
+        for (const auto& [row, column] : {std::pair{0, 0}, std::pair{24, 79}}) {
+            const TermCell c = p.term.cell(row, column);
+            if (c.text != " " || p.term.standard_colour_index(c.background) != 0) return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(p.term.wait_until(untouched, kWait)) << p.term.screen_text();
+    p.term.send_char('x');
+    ASSERT_TRUE(p.ready());
+}
+
 TEST(ScreenProbe, ShownCursorSitsAtItsCell) {
     RunningProbe p({probe::kCursorOption});
     ASSERT_TRUE(p.ready());

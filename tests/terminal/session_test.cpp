@@ -113,6 +113,33 @@ TEST(Session, EachSelectionRunsItsProgramInItsDirectoryAndTheMenuComesBack) {
     }
 }
 
+// The menu program looks for type-ahead before it draws: the screen as the
+// mode set left it (grey blanks) would then be a whole frame sent and at
+// once drawn over. The first screen the terminal is sent is the menu, at
+// the start and when the menu comes back after a Direct command. On a
+// terminal that cannot clear to a background colour (tmux's entry, no bce)
+// such a frame is rows of blanks.
+TEST(Session, TheFirstScreenSentIsTheMenuNotABlankOne) {
+    SessionSystem s;
+    LaunchOptions o = s.dkv();
+    o.environment.emplace_back("TERM", "tmux-256color");
+    o.record_output = true;
+    PtyTerminal t(o);
+    ASSERT_TRUE(menu_shown(t));
+    const std::string blank_row(80, ' ');
+    EXPECT_EQ(t.output().find(blank_row), std::string::npos) << "a row of blanks before the menu";
+    const std::size_t first_menu = t.output().size();
+    t.send_key(VTERM_KEY_ENTER);  // Touch Direct
+    ASSERT_TRUE(t.wait_until([&] { return fs::exists(s.work_dir / "direct.txt"); }, kWait)) << t.screen_text();
+    ASSERT_TRUE(menu_shown(t));
+    // From where the new menu program takes the terminal (the old one
+    // cleared its screen as it ended, which is a screen it drew).
+    const std::size_t restart = t.output().find("\033[?1049h", first_menu);
+    ASSERT_NE(restart, std::string::npos);
+    EXPECT_EQ(t.output().find(blank_row, restart), std::string::npos) << "a row of blanks before the menu came back";
+    EXPECT_TRUE(return_to_dos(t, s));
+}
+
 // A Direct command that changes the directory (CD \, run by the command
 // processor, which keeps DOS's current directory in the session's memory)
 // does not leave the next menu run there: had the launcher not gone back,
