@@ -7,6 +7,9 @@
 #include "pc/dos_environment.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -331,45 +334,77 @@ bool enter_forked_child(const sigset_t& defaults, const char* directory, pid_t p
     return chdir(directory) == 0;
 }
 
-// Forks and starts the program in the child; its pid, or -1 with `error`.
-// Forked rather than posix_spawn'd, because the child must ask for its
-// parent's death signal itself (posix_spawn has no attribute for it). As
-// posix_spawn does, the child reports a failed start through a
-// close-on-exec pipe, so that a program that could not be started is told
-// apart from one that ran; and execve never falls back to running a file
-// through /bin/sh.
+// What the child of start_child needs, and where it says why its start
+// failed (0 while it has not).
+struct StartRequest {
+    const char* program = nullptr;
+    char* const* argv = nullptr;
+    const char* directory = nullptr;
+    const sigset_t* defaults = nullptr;
+    pid_t parent = 0;
+    int error = 0;
+};
+
+// The child of start_child, up to its execve. It runs in this process's
+// memory, on a stack of its own, while this process waits: so it does only
+// what posix_spawn's child does, system calls through their plain wrappers,
+// nothing that allocates or keeps per-thread state (raise would signal the
+// parent's thread: the child's own pid is asked for instead). Every signal is
+// blocked when it begins, so no handler of the parent's can run in it before
+// the dispositions are back at their defaults.
+int started_child(void* argument) {
+    StartRequest& r = *static_cast<StartRequest*>(argument);
+    struct sigaction by_default {};
+    by_default.sa_handler = SIG_DFL;
+    sigemptyset(&by_default.sa_mask);
+    // glibc refuses its own reserved signals: nothing to do for those.
+    for (int s = 1; s < NSIG; ++s)
+        if (sigismember(r.defaults, s) == 1) sigaction(s, &by_default, nullptr);
+#if defined(__linux__)
+    prctl(PR_SET_PDEATHSIG, SIGHUP);
+#endif
+    // The parent may have died since; SIGHUP, at its default, ends the
+    // child as soon as the mask lets it through (as end_with_parent does).
+    if (getppid() != r.parent) kill(getpid(), SIGHUP);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (chdir(r.directory) == 0) execve(r.program, r.argv, environ);
+    r.error = errno != 0 ? errno : ENOEXEC;
+    _exit(127);
+}
+
+// Starts the program in a child; its pid, or -1 with `error`. The child
+// shares this process's memory until its execve (CLONE_VM | CLONE_VFORK,
+// what posix_spawn does): a fork would copy this process's page tables only
+// for the child to throw them away, and that copy was the larger part of
+// every start (a menu program, a command, the command processor). Not
+// posix_spawn itself, because the child must ask for its parent's death
+// signal (posix_spawn has no attribute for it). A program that could not
+// be started is told apart from one that ran by the error the child leaves
+// in the request; execve never falls back to running a file through /bin/sh.
 pid_t start_child(const char* program, char* const* argv, const char* directory, const sigset_t& defaults,
                   int& error) {
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) {
-        error = errno;
-        return -1;
-    }
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(report[0]);
-        if (enter_forked_child(defaults, directory, parent)) execve(program, argv, environ);
-        const int why = errno;
-        [[maybe_unused]] const ssize_t n = write(report[1], &why, sizeof why);
-        _exit(127);
-    }
-    const int fork_error = errno;
-    close(report[1]);
+    // The child's stack; only one child is being started at a time, and this
+    // process waits while it runs on it.
+    alignas(64) static char stack[64 * 1024];
+    StartRequest request{program, argv, directory, &defaults, getpid(), 0};
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    const int saved_errno = errno;
+    const pid_t pid = clone(started_child, stack + sizeof stack, CLONE_VM | CLONE_VFORK | SIGCHLD, &request);
+    const int clone_error = errno;
+    errno = saved_errno;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
     if (pid < 0) {
-        close(report[0]);
-        error = fork_error;
+        error = clone_error;
         return -1;
     }
-    int why = 0;
-    ssize_t n = 0;
-    do n = read(report[0], &why, sizeof why);
-    while (n < 0 && errno == EINTR);
-    close(report[0]);
-    if (n != static_cast<ssize_t>(sizeof why)) return pid;  // closed by the execve
+    if (request.error == 0) return pid;  // replaced by the program
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
-    error = why;
+    error = request.error;
     return -1;
 }
 

@@ -156,8 +156,15 @@ TEST_F(DosExec, TheChildStartsWithDefaultSignalsWhateverThisProcessIgnores) {
     sigaction(SIGINT, &ignore, &old_int);
     sigaction(SIGPIPE, &ignore, &old_pipe);
     sigaction(SIGHUP, &ignore, &old_hup);
-    script("sig.sh", "grep SigIgn /proc/$$/status | cut -f2 > '" + tree.path("sigign.txt") + "'\n");
+    // ... and none blocked, whatever this process blocks.
+    sigset_t usr1, old_mask;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &usr1, &old_mask);
+    script("sig.sh", "grep SigIgn /proc/$$/status | cut -f2 > '" + tree.path("sigign.txt") + "'\n" +
+                         "grep SigBlk /proc/$$/status | cut -f2 > '" + tree.path("sigblk.txt") + "'\n");
     const ExecResult r = exec("D:\\sig.sh");
+    sigprocmask(SIG_SETMASK, &old_mask, nullptr);
     sigaction(SIGINT, &old_int, nullptr);
     sigaction(SIGPIPE, &old_pipe, nullptr);
     sigaction(SIGHUP, &old_hup, nullptr);
@@ -166,6 +173,7 @@ TEST_F(DosExec, TheChildStartsWithDefaultSignalsWhateverThisProcessIgnores) {
     // cannot be set from here and are the C library's business.
     const unsigned long standard = std::stoul(tree.read("sigign.txt"), nullptr, 16) & 0x7FFFFFFFul;
     EXPECT_EQ(standard, 0u) << tree.read("sigign.txt");
+    EXPECT_EQ(std::stoul(tree.read("sigblk.txt"), nullptr, 16), 0u) << tree.read("sigblk.txt");
 }
 
 // ---- INT 21h 4Bh and 4Dh ----------------------------------------------------------
