@@ -3,6 +3,7 @@
 
 #include "pc/screen_view.h"
 
+#include <array>
 #include <cstdlib>
 
 #include "pc/bios_data_area.h"
@@ -67,11 +68,18 @@ void fill_bios_data_area(const MachineProfile& p) {
 
 void clear_video_memory(const MachineProfile& p) {
     const std::uint16_t segment = is_monochrome_adapter(p.adapter) ? kMonoVideoSegment : kColourVideoSegment;
-    // 32 KiB of text memory: eight pages of 4 KiB on colour adapters.
-    for (std::uint32_t off = 0; off < 0x8000; off += 2) {
-        write_byte(segment, static_cast<std::uint16_t>(off), 0x20);
-        write_byte(segment, static_cast<std::uint16_t>(off + 1), 0x07);
-    }
+    // 32 KiB of text memory: eight pages of 4 KiB on colour adapters, each
+    // blanks in grey on black.
+    static constexpr auto kBlankPage = [] {
+        std::array<std::uint8_t, 0x1000> page{};
+        for (std::size_t i = 0; i < page.size(); i += 2) {
+            page[i] = 0x20;
+            page[i + 1] = 0x07;
+        }
+        return page;
+    }();
+    for (std::uint32_t off = 0; off < 0x8000; off += kBlankPage.size())
+        copy_to_machine(linear(segment, static_cast<std::uint16_t>(off)), kBlankPage);
 }
 
 }  // namespace

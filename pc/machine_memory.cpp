@@ -5,11 +5,18 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace pc {
 namespace {
 std::uint8_t* g_memory = nullptr;
+
+// A copy that does not run past the top of memory is one memcpy; one that
+// does wraps to the bottom byte by byte, as the address lines do.
+bool within_memory(std::uint32_t address, std::size_t size) {
+    return address <= kAddressMask && size <= kMemorySize - address;
 }
+}  // namespace
 
 void map_memory() {
     unmap_memory();
@@ -74,10 +81,18 @@ void write_dword(std::uint16_t segment, std::uint16_t offset, std::uint32_t valu
 }
 
 void copy_from_machine(std::uint32_t address, std::span<std::uint8_t> out) {
+    if (within_memory(address, out.size())) {
+        std::memcpy(out.data(), g_memory + address, out.size());
+        return;
+    }
     for (std::size_t i = 0; i < out.size(); ++i) out[i] = read_linear(address + static_cast<std::uint32_t>(i));
 }
 
 void copy_to_machine(std::uint32_t address, std::span<const std::uint8_t> in) {
+    if (within_memory(address, in.size())) {
+        std::memcpy(g_memory + address, in.data(), in.size());
+        return;
+    }
     for (std::size_t i = 0; i < in.size(); ++i) write_linear(address + static_cast<std::uint32_t>(i), in[i]);
 }
 

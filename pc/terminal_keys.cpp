@@ -76,11 +76,13 @@ bool usable_string(const char* s) { return s != nullptr && s != reinterpret_cast
 
 // A key code of our own for define_key. Codes above KEY_MAX are where
 // ncurses puts the terminal's extended keys too (the Linux console's entry
-// has one, kcbt2), so a code is ours only if ncurses has no name for it and
-// no string bound to it.
+// has one, kcbt2), so a code is ours only if no string is bound to it. Above
+// KEY_MAX that is also all keyname asks (it names such a code by the string
+// bound to it), and asking keyname first doubled the cost of each look:
+// each walks the whole table of the terminal's keys.
 int unused_key_code(int from) {
     int code = from;
-    while (keyname(code) != nullptr || has_key(code)) ++code;
+    while (has_key(code)) ++code;
     return code;
 }
 
@@ -354,10 +356,12 @@ KeyCodes resolve_key_codes() {
     for (const SentKey& k : sent_keys()) {
         const int existing = key_defined(k.sequence.c_str());
         if (existing < 0) continue;  // the start of longer sequences of the entry's: ncurses cannot bind it alone
-        if (existing > 0 && !bound_exactly(k.sequence.c_str(), existing)) continue;  // a key of the entry's begins it
         if (existing > 0) {
             const std::optional<BiosKey> now = bios_key_for_code(existing, codes);
+            // Already this keystroke, however it is bound: the dearer look
+            // at the bindings below is needed only for what is not.
             if (now == k.bios) continue;
+            if (!bound_exactly(k.sequence.c_str(), existing)) continue;  // a key of the entry's begins it
             if (!now) {
                 codes.sent.push_back({existing, k.bios});
                 continue;

@@ -1,6 +1,9 @@
 // The machine's memory, boot state, keyboard buffer and interrupt caller.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
 #include "pc/bios_data_area.h"
 #include "pc/cpu.h"
 #include "pc/int24_critical.h"
@@ -48,6 +51,25 @@ TEST(MachineMemory, WordsAreLittleEndianAndWrapAtOneMegabyte) {
     EXPECT_EQ(read_linear(0xFFFFF), 0xEF);
     EXPECT_EQ(read_linear(0x00000), 0xBE);
     EXPECT_EQ(read_word(0xFFFF, 0x000F), 0xBEEF);
+    shutdown();
+}
+
+// Bulk copies wrap as single bytes do, and the boot leaves every page of
+// text memory blanks in grey on black.
+TEST(MachineMemory, CopiesWrapAtOneMegabyteAndTheBootBlanksTextMemory) {
+    boot_scripted();
+    const std::uint8_t in[] = {1, 2, 3, 4};
+    copy_to_machine(0xFFFFE, in);
+    EXPECT_EQ(read_linear(0xFFFFF), 2);
+    EXPECT_EQ(read_linear(0x00000), 3);
+    EXPECT_EQ(read_linear(0x00001), 4);
+    std::uint8_t out[4] = {};
+    copy_from_machine(0xFFFFE, out);
+    EXPECT_EQ(std::vector<std::uint8_t>(std::begin(out), std::end(out)), std::vector<std::uint8_t>({1, 2, 3, 4}));
+
+    for (std::uint32_t off : {0x0000u, 0x0FFEu, 0x1000u, 0x7FFEu})
+        EXPECT_EQ(read_word(0xB800, static_cast<std::uint16_t>(off)), 0x0720) << off;
+    EXPECT_NE(read_word(0xB800, 0x8000), 0x0720) << "past the eight pages";
     shutdown();
 }
 
