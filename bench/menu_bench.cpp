@@ -30,7 +30,8 @@
 // (/proc/PID/task/TID/status); write() calls are syscw (/proc/PID/io); all
 // summed over the program and every process below it.
 //
-// Run: make -C build menu_bench dkv dormek_ovl command_com && build/bin/menu_bench
+// Run: make -C build menu_bench dkv && build/bin/menu_bench (dkv's target
+// also makes dormek.ovl and command.com, links to it)
 //      [--runs N] [--idle-seconds N] [--round-trips N] [--soak N]
 #include <dirent.h>
 #include <sys/wait.h>
@@ -746,8 +747,8 @@ int main(int argc, char** argv) {
     const fs::path bin = own_directory();
     for (const char* program : {"dkv", "dormek.ovl", "command.com"}) {
         if (access((bin / program).c_str(), X_OK) != 0) {
-            std::fprintf(stderr, "menu_bench: no %s beside the benchmark (build the dkv, dormek_ovl and "
-                                 "command_com targets)\n", program);
+            std::fprintf(stderr, "menu_bench: no %s beside the benchmark (build the dkv target, which "
+                                 "makes dormek.ovl and command.com too)\n", program);
             return 1;
         }
     }

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <unistd.h>
 
+#include "command/command_com.h"
 #include "command/command_processor.h"
 #include "pc/bios_data_area.h"
 #include "pc/cpu.h"
@@ -161,7 +162,7 @@ void put_back_break_vector() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int command_com_main(int argc, char** argv) {
     if (shows_usage(argc, argv)) return 0;
     pc::start_machine(pc::BackendKind::Console, command::run_session_commands);
     command::Processor processor;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "command/session_commands.h"
+#include "launcher/dkv.h"
 #include "launcher/launcher.h"
 #include "pc/host_options.h"
 #include "pc/machine.h"
@@ -64,7 +65,7 @@ constexpr char kUsage[] =
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int dkv_main(int argc, char** argv) {
     // A login shell is started with -c and a command when sshd or su is
     // asked to run one; a menu used as the login shell runs only what its
     // menus offer, so that command is refused, in one line, and nothing runs.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "command/session_commands.h"
+#include "menu/runtime/dormek_ovl.h"
 #include "menu/runtime/startup.h"
 #include "pc/host_options.h"
 #include "pc/machine_session.h"
@@ -61,7 +62,7 @@ constexpr char kUsage[] =
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int dormek_ovl_main(int argc, char** argv) {
     const pc::OptionsRead options = pc::read_host_options(
         argc, argv, {"dormek.ovl", kUsage, DORMEK_VERSION, kFailedStartStatus, /*numbers_end_options=*/true});
     if (options.end_now) return options.status;

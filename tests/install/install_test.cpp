@@ -65,6 +65,7 @@ TEST(Install, TheProgramsAndTheirPagesGoUnderThePrefix) {
         }
     }
     EXPECT_EQ(files_under(prefix.path), expected);
+    for (const char* name : kLinkedPrograms) EXPECT_EQ(fs::read_symlink(prefix.path / "bin" / name), "dkv") << name;
 
     // Each installed program answers from the prefix, where nothing of the
     // build directory is on its PATH.

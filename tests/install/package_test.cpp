@@ -136,6 +136,7 @@ TEST_F(Package, HoldsTheProgramsTheirPagesTheCompletionAndTheDocuments) {
         EXPECT_EQ(content, read_file(kSource / s.source));
     }
     EXPECT_EQ(files_under(tree_), expected);
+    for (const char* name : kLinkedPrograms) EXPECT_EQ(fs::read_symlink(tree_ / "usr/bin" / name), "dkv") << name;
 
     // The changelog's entry is this version's, as dpkg-parsechangelog
     // would read its first line.

@@ -145,6 +145,30 @@ TEST(ProgramOptions, HelpAndVersionStartNothing) {
     }
 }
 
+// dkv's file is the program its name says: the menu program and the
+// command processor by their names in any case (a link named COMMAND.COM),
+// dkv by any other (a copy renamed).
+TEST(ProgramOptions, TheSharedFileIsTheProgramItsNameSays) {
+    const Directories d;
+    ASSERT_TRUE(d.prepared);
+    struct Case {
+        const char* name;
+        const char* version_of;
+    } cases[] = {
+        {"dormek.ovl", "dormek.ovl"}, {"DORMEK.OVL", "dormek.ovl"}, {"COMMAND.COM", "command.com"},
+        {"command.com", "command.com"}, {"dkv", "dkv"}, {"menu-launcher", "dkv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path link = d.work / c.name;
+        fs::create_symlink(DKV_PATH, link);
+        const ProgramRun run = run_program({{link.string(), "--version"}, d.work, outside_a_session(d)});
+        fs::remove(link);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, version_line(c.version_of));
+    }
+}
+
 // The launcher's arguments as the batch file and the user type them reach
 // the menu program as the launcher gives them on, whatever they look like;
 // a stand-in for the menu program, first on PATH, reports them and ends the

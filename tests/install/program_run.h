@@ -71,12 +71,17 @@ inline std::vector<std::string> lines_of(const std::string& text) {
 }
 
 // The names in a directory, recursively, as paths relative to it.
+
+// The menu program and the command processor are dkv's file by other
+// names (programs/programs_main.cpp): links beside it.
+inline const char* const kLinkedPrograms[] = {"dormek.ovl", "command.com"};
 inline std::set<std::string> files_under(const fs::path& dir) {
     std::set<std::string> names;
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec))
-        if (!it->is_directory()) names.insert(fs::relative(it->path(), dir).string());
+        // Lexically: fs::relative would follow a link to the file it names.
+        if (!it->is_directory()) names.insert(it->path().lexically_relative(dir).string());
     return names;
 }
 
