@@ -8,7 +8,9 @@
 //     write() calls;
 //   - one Down key and a burst of 50 Down/Up pairs: time, bytes, write()
 //     calls, and the CPU of one Down;
-//   - idle at the menu (its clock running): wake-ups, CPU and bytes a second;
+//   - idle at the menu (its clock running): wake-ups, CPU and bytes a second,
+//     beside the floor under them on this machine now: idle_floor, a static
+//     program that only wakes each second and writes the clock's bytes;
 //   - resident memory of each process at the idle menu (RSS), and the
 //     tree's proportional set size (PSS: shared pages split between the
 //     processes that map them, so a tree's PSS is what it costs the machine);
@@ -803,6 +805,25 @@ int main(int argc, char** argv) {
     std::error_code ignored;
     fs::remove_all(dir, ignored);
 
+    // What waking each second and writing the clock costs on this machine
+    // now: the 90 us aim is a figure of another day's machine, and the
+    // ratio to this floor is the menu's own work.
+    Figures floor;
+    if (const fs::path program = bin / "idle_floor"; fs::exists(program)) {
+        LaunchOptions o;
+        o.argv = {program.string()};
+        PtyTerminal t(o);
+        if (t.wait_until([&] { return t.bytes_received() > 0; }, kWait)) {
+            idle(t, settings.idle_seconds, floor);
+            floor.ran = true;
+            std::printf("\n  idle floor (idle_floor: wakes each second and writes the clock's bytes, nothing "
+                        "else):\n    %.1f us of CPU a second, %.2f wake-ups a second, %.1f bytes a second\n",
+                        floor.idle_cpu_us, floor.idle_wakeups, floor.idle_bytes);
+        }
+    } else {
+        std::printf("\n  no idle_floor beside the benchmark: the idle floor is not measured\n");
+    }
+
     std::printf("\n  round trips (R on a selection until the menu is complete again):\n");
     const Spread alone = spread(true_alone(settings.round_trips));
     const Spread direct = spread(round_trips(Direct, settings.round_trips));
@@ -845,6 +866,11 @@ int main(int argc, char** argv) {
         std::snprintf(aim, sizeof aim, "%dx%d: idle CPU of the whole tree / 90 us a second", r->size.columns,
                       r->size.rows);
         print_ratio(aim, dkv->idle_cpu_us, 90.0, "per second");
+        if (floor.ran && floor.idle_cpu_us > 0) {
+            std::snprintf(aim, sizeof aim, "%dx%d: idle CPU of the whole tree / idle_floor's", r->size.columns,
+                          r->size.rows);
+            print_ratio(aim, dkv->idle_cpu_us, floor.idle_cpu_us, "a comparison, not an aim");
+        }
         std::snprintf(aim, sizeof aim, "%dx%d: idle wake-ups of the whole tree / 1 a second", r->size.columns,
                       r->size.rows);
         print_ratio(aim, dkv->idle_wakeups, 1.0, "per second");
