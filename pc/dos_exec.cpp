@@ -10,6 +10,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,7 +21,10 @@
 #include <csignal>
 #include <cstdio>
 #include <optional>
+#include <string_view>
+#include <vector>
 
+#include "pc/ascii.h"
 #include "pc/backend.h"
 #include "pc/bios_data_area.h"
 #include "pc/dos_filesystem.h"
@@ -29,6 +33,7 @@
 #include "pc/host_process.h"
 #include "pc/host_signals.h"
 #include "pc/machine.h"
+#include "pc/machine_session.h"
 #include "pc/machine_memory.h"
 
 extern char** environ;
@@ -408,6 +413,82 @@ pid_t start_child(const char* program, char* const* argv, const char* directory,
     return -1;
 }
 
+// The fork of dos_exec_continuing and of an own program's start: empty in
+// the child, which goes on from here in `directory`; the child's ending in
+// this process.
+std::optional<ExecResult> continue_in_child(const std::string& directory) {
+    IgnoredBreaks breaks;
+    const sigset_t defaults = child_default_signals();
+    ChildRun run;
+    pid_t pid = 0;
+    int error = 0;
+    {
+        HeldTermination held;
+        const pid_t parent = getpid();
+        pid = fork();
+        if (pid == 0) {
+            breaks.leave_to_child();
+            held.leave_to_child();
+            // The directory was there a moment ago; one gone since leaves the
+            // child nowhere to start, as a failed spawn would.
+            if (!enter_forked_child(defaults, directory.c_str(), parent)) _exit(127);
+            return std::nullopt;  // ChildRun's ending is the parent's
+        }
+        if (pid > 0) set_running_child(pid);
+        error = errno;
+    }
+    return run.finish(pid, error);
+}
+
+struct OwnProgram {
+    const char* name;
+    ProgramEntry entry;
+};
+std::vector<OwnProgram>& own_programs() {
+    static std::vector<OwnProgram> programs;
+    return programs;
+}
+
+std::string_view file_name_of(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
+    return true;
+}
+
+// The own program the host file is: this process's executable itself
+// (whatever links lead to it) under a name added; none otherwise, and so for
+// a file of that name that is another program (a wrapper first on PATH).
+const OwnProgram* own_program_at(const std::string& host_path) {
+    const OwnProgram* found = nullptr;
+    for (const OwnProgram& p : own_programs())
+        if (same_name(file_name_of(host_path), p.name)) found = &p;
+    if (found == nullptr) return nullptr;
+    struct stat file {}, self {};
+    if (::stat(host_path.c_str(), &file) != 0 || ::stat("/proc/self/exe", &self) != 0) return nullptr;
+    return file.st_dev == self.st_dev && file.st_ino == self.st_ino ? found : nullptr;
+}
+
+// In the child of an own program's start: nothing of the program it was is
+// undone at a signal any more, the process answers to the program's name,
+// and the program runs as if started from its file with `argv`.
+[[noreturn]] void run_own_program(const OwnProgram& program, std::vector<char*>& argv) {
+    forget_signal_cleanups();
+    give_up_session_file();
+    // The name messages begin with, as the C library keeps it from argv[0].
+    program_invocation_name = argv[0];
+    program_invocation_short_name = argv[0] + (file_name_of(argv[0]).data() - argv[0]);
+#if defined(__linux__)
+    prctl(PR_SET_NAME, program.name);
+#endif
+    std::exit(program.entry(static_cast<int>(argv.size()) - 1, argv.data()));
+}
+
 }  // namespace
 
 ExecResult dos_exec(std::string_view dos_program, std::span<const std::string> arguments) {
@@ -430,6 +511,14 @@ ExecResult dos_exec(std::string_view dos_program, std::span<const std::string> a
     for (const std::string& a : given) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
+    // This very executable under another name: the child goes on as that
+    // program from here instead of loading the same file again (a fork of a
+    // small process costs far less than an exec and the C library's start).
+    if (const OwnProgram* own = own_program_at(*program)) {
+        if (const std::optional<ExecResult> ended = continue_in_child(*directory)) return *ended;
+        run_own_program(*own, argv);
+    }
+
     IgnoredBreaks breaks;
     const sigset_t defaults = child_default_signals();
     ChildRun run;
@@ -447,28 +536,10 @@ std::optional<ExecResult> dos_exec_continuing() {
     int error = 0;
     const std::optional<std::string> directory = child_directory(error);
     if (!directory) return failed(error);
-
-    IgnoredBreaks breaks;
-    const sigset_t defaults = child_default_signals();
-    ChildRun run;
-    pid_t pid = 0;
-    {
-        HeldTermination held;
-        const pid_t parent = getpid();
-        pid = fork();
-        if (pid == 0) {
-            breaks.leave_to_child();
-            held.leave_to_child();
-            // The directory was there a moment ago; one gone since leaves the
-            // child nowhere to start, as a failed spawn would.
-            if (!enter_forked_child(defaults, directory->c_str(), parent)) _exit(127);
-            return std::nullopt;  // ChildRun's ending is the parent's
-        }
-        if (pid > 0) set_running_child(pid);
-        error = errno;
-    }
-    return run.finish(pid, error);
+    return continue_in_child(*directory);
 }
+
+void add_own_program(const char* name, ProgramEntry entry) { own_programs().push_back({name, entry}); }
 
 int dos_exec_in_place(std::string_view dos_program, std::span<const std::string> arguments,
                       void (*just_before)()) {

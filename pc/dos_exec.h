@@ -79,6 +79,17 @@ ExecResult dos_exec(std::string_view dos_program, std::span<const std::string> a
 // process it must not keep is the caller's to drop (machine_session.cpp).
 std::optional<ExecResult> dos_exec_continuing();
 
+// A program that this very executable also is, under another name
+// (programs/programs_main.cpp): dos_exec of a file that is this process's
+// own executable and bears this name (the file's name, in any case) does not
+// load the file again. The child is forked as dos_exec_continuing's is,
+// drops what it inherited of this program (its signals' clean-ups), takes
+// the name for ps and the like, and runs `entry` with the arguments an exec
+// would have given it, ending with what it returns. What it does is what the
+// same file started anew would do; a start skipped is a start's cost saved.
+using ProgramEntry = int (*)(int argc, char** argv);
+void add_own_program(const char* name, ProgramEntry entry);
+
 // The same start in this process's place: the program replaces this one,
 // which has nothing left to do after it (the command processor's last
 // command under /C), so whoever waits for this process waits for the

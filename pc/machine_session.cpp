@@ -188,7 +188,7 @@ void set_comspec(const std::string& own) {
 // joined the session. The terminal's modes it remembers as the host did,
 // a moment ago, on the same terminal.
 void become_first_program(BackendKind kind, const MachineProfile& profile) {
-    g_unlink_path[0] = '\0';
+    give_up_session_file();
     forget_signal_cleanups();
     // A fork is no subreaper, whatever its parent is.
     become_child_subreaper();
@@ -242,6 +242,8 @@ void run_first_command(BackendKind kind, const MachineProfile& profile, SessionC
 }
 
 }  // namespace
+
+void give_up_session_file() { g_unlink_path[0] = '\0'; }
 
 void start_machine(BackendKind kind, SessionCommands next_commands) {
     if (const char* path = std::getenv(kSessionVariable); path != nullptr && path[0] != '\0') {

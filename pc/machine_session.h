@@ -44,4 +44,9 @@ using SessionCommands = int (*)(int first_status);
 // why), and what it starts ends when it dies (dos_exec.h).
 void start_machine(BackendKind kind, SessionCommands next_commands);
 
+// For a forked child that goes on as another program of the session: the
+// session's file is the host's to remove, never the child's. Nothing to do
+// outside the host.
+void give_up_session_file();
+
 }  // namespace pc

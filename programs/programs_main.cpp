@@ -17,6 +17,7 @@
 #include "launcher/dkv.h"
 #include "menu/runtime/dormek_ovl.h"
 #include "pc/ascii.h"
+#include "pc/dos_exec.h"
 
 namespace {
 
@@ -34,6 +35,12 @@ bool started_as(std::string_view path, std::string_view name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // One of the three starting another (the launcher the menu program, a
+    // selection's command processor, a batch file's last line dkv) need not
+    // load this file again: the child goes on as that program (dos_exec.h).
+    pc::add_own_program("dormek.ovl", dormek_ovl_main);
+    pc::add_own_program("command.com", command_com_main);
+    pc::add_own_program("dkv", dkv_main);
     const std::string_view name = argc > 0 && argv[0] != nullptr ? argv[0] : "";
     if (started_as(name, "dormek.ovl")) return dormek_ovl_main(argc, argv);
     if (started_as(name, "command.com")) return command_com_main(argc, argv);

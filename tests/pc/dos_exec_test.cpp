@@ -176,6 +176,36 @@ TEST_F(DosExec, TheChildStartsWithDefaultSignalsWhateverThisProcessIgnores) {
     EXPECT_EQ(std::stoul(tree.read("sigblk.txt"), nullptr, 16), 0u) << tree.read("sigblk.txt");
 }
 
+// A program this executable also is (as dkv's file is dormek.ovl and
+// command.com): its entry runs in a forked child, in DOS's current
+// directory, with the arguments and the name an exec would have given it;
+// its status is the child's ending. The entry writes what it sees.
+int own_program_entry(int argc, char** argv) {
+    std::ifstream comm("/proc/self/comm");
+    std::string process_name;
+    std::getline(comm, process_name);
+    char directory[4096] = {};
+    if (getcwd(directory, sizeof directory) == nullptr) return 1;
+    std::ofstream out(argv[1]);
+    out << argc << " " << program_invocation_short_name << " " << process_name << " " << directory << "\n";
+    return 42;
+}
+
+TEST_F(DosExec, ThisExecutableUnderAnAddedNameGoesOnAsThatProgramInAChild) {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    ASSERT_FALSE(ec);
+    std::filesystem::create_symlink(self, tree.path("OWN.PRG"), ec);
+    ASSERT_FALSE(ec);
+    add_own_program("own.prg", own_program_entry);
+    const pid_t before = getpid();
+    const ExecResult r = exec("D:\\OWN.PRG", {"D:\\seen.txt"});
+    ASSERT_TRUE(r.started());
+    EXPECT_EQ(r.status, 42);
+    EXPECT_EQ(getpid(), before);
+    EXPECT_EQ(tree.read("seen.txt"), "2 OWN.PRG own.prg " + tree.path("work") + "\n");
+}
+
 // ---- INT 21h 4Bh and 4Dh ----------------------------------------------------------
 
 struct ExecCall {
