@@ -24,11 +24,6 @@ inline std::string_view trim_left(std::string_view s) {
     return s;
 }
 
-inline bool same_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
-    return true;
-}
+using pc::same_ignoring_case;
 
 }  // namespace command

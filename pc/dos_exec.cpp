@@ -454,20 +454,13 @@ std::string_view file_name_of(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-bool same_name(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
-    return true;
-}
-
 // The own program the host file is: this process's executable itself
 // (whatever links lead to it) under a name added; none otherwise, and so for
 // a file of that name that is another program (a wrapper first on PATH).
 const OwnProgram* own_program_at(const std::string& host_path) {
     const OwnProgram* found = nullptr;
     for (const OwnProgram& p : own_programs())
-        if (same_name(file_name_of(host_path), p.name)) found = &p;
+        if (same_ignoring_case(file_name_of(host_path), p.name)) found = &p;
     if (found == nullptr) return nullptr;
     struct stat file {}, self {};
     if (::stat(host_path.c_str(), &file) != 0 || ::stat("/proc/self/exe", &self) != 0) return nullptr;

@@ -17,6 +17,11 @@
 #include <filesystem>
 #include <vector>
 
+// Names are compared with the case of ASCII letters only folded
+// (same_ignoring_case): the host's names are bytes (UTF-8 on most systems),
+// and DOS code page 437 letters beyond ASCII have no agreed upper and lower
+// case on the host side.
+#include "pc/ascii.h"
 #include "pc/dos_data_area.h"
 #include "pc/dos_environment.h"
 #include "pc/locked_file.h"
@@ -35,16 +40,6 @@ bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// Case is folded for ASCII letters only: the host's names are bytes (UTF-8 on
-// most systems), and DOS code page 437 letters beyond ASCII have no agreed
-// upper and lower case on the host side.
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-    return true;
-}
 
 std::vector<std::string> split_parts(std::string_view path) {
     std::vector<std::string> parts;

@@ -25,11 +25,7 @@ namespace {
 // names in another case, or a link named COMMAND.COM, is the same program.
 bool started_as(std::string_view path, std::string_view name) {
     const std::size_t slash = path.rfind('/');
-    const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    if (base.size() != name.size()) return false;
-    for (std::size_t i = 0; i < base.size(); ++i)
-        if (pc::ascii_upper(base[i]) != pc::ascii_upper(name[i])) return false;
-    return true;
+    return pc::same_ignoring_case(slash == std::string_view::npos ? path : path.substr(slash + 1), name);
 }
 
 }  // namespace
