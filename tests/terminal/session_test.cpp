@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,31 @@ TEST(Session, TheFirstScreenSentIsTheMenuNotABlankOne) {
     const std::size_t restart = t.output().find("\033[?1049h", first_menu);
     ASSERT_NE(restart, std::string::npos);
     EXPECT_EQ(t.output().find(blank_row, restart), std::string::npos) << "a row of blanks before the menu came back";
+    EXPECT_TRUE(return_to_dos(t, s));
+}
+
+// The batch file of a Batch selection runs our own command.com (the same
+// file as dkv, so the session's host goes on as it in a forked child rather
+// than loading it): when that child ends, the session's file stays the
+// host's, and the DKV at the batch file's end joins the same session.
+TEST(Session, OurCommandProcessorRunFromABatchFileLeavesTheSessionsFile) {
+    const std::string bin = dos_path(fs::path(DKV_PATH).parent_path());
+    const Selection batch_ver[] = {{"Batch Ver", Batch, bin.c_str(), "command.com", "/C VER", false}};
+    System s(batch_ver);
+    LaunchOptions o = s.dkv();
+    o.record_output = true;
+    PtyTerminal t(o);
+    ASSERT_TRUE(menu_shown(t));
+    ASSERT_TRUE(one_private_session_file(s));
+    const fs::path before = s.session_files().front();
+    const std::size_t from = t.output().size();
+    t.send_key(VTERM_KEY_ENTER);
+    ASSERT_TRUE(t.wait_until([&] { return t.output().find("MS-DOS Version", from) != std::string::npos; }, kWait))
+        << t.screen_text();
+    ASSERT_TRUE(t.wait_until([&] { return t.output().find("\033[?1049h", from) != std::string::npos; }, kWait));
+    ASSERT_TRUE(menu_shown(t));
+    EXPECT_TRUE(one_private_session_file(s));
+    EXPECT_EQ(s.session_files(), std::vector<fs::path>{before}) << "a session of its own for the DKV after the command";
     EXPECT_TRUE(return_to_dos(t, s));
 }
 
