@@ -12,6 +12,10 @@
 
 #include "pc/cp437.h"
 
+// Last: its capability macros (lines, columns, tab) would rename names in
+// the headers above.
+#include <term.h>
+
 namespace pc {
 namespace {
 
@@ -74,17 +78,35 @@ static_assert(kButtons.size() == 3);
 
 bool usable_string(const char* s) { return s != nullptr && s != reinterpret_cast<const char*>(-1) && *s != '\0'; }
 
-// A key code of our own for define_key. Codes above KEY_MAX are where
-// ncurses puts the terminal's extended keys too (the Linux console's entry
-// has one, kcbt2), so a code is ours only if no string is bound to it. Above
-// KEY_MAX that is also all keyname asks (it names such a code by the string
-// bound to it), and asking keyname first doubled the cost of each look:
-// each walks the whole table of the terminal's keys.
-int unused_key_code(int from) {
-    int code = from;
-    while (has_key(code)) ++code;
-    return code;
-}
+// Key codes of our own for define_key. Codes above KEY_MAX are where ncurses
+// puts the terminal's extended keys too (the Linux console's entry has one,
+// kcbt2; xterm's has dozens, kUP5 and the like): one for each extended
+// string of the entry, counted up from KEY_MAX. Ours begin above all of
+// those, so that only our own bindings can take a code there; asking
+// ncurses (has_key) walks the whole table of the terminal's keys, and a
+// search from KEY_MAX + 1 made a walk for every extended key the entry has,
+// and another for each code of ours, at each start of a program that draws.
+// It is still asked once, of the first code: if that is bound, the entry's
+// keys reach so far or an earlier pass bound ours, and every code is asked
+// for. ncurses keeps a key code in 16 bits.
+constexpr int kFirstPrivateKeyCode = 0x1000;
+
+class PrivateKeyCodes {
+public:
+    PrivateKeyCodes()
+        : next_(std::max(kFirstPrivateKeyCode, KEY_MAX + 1 + (cur_term != nullptr ? cur_term->type.ext_Strings : 0))),
+          ask_each_(has_key(next_)) {}
+
+    int take() {
+        if (ask_each_)
+            while (has_key(next_)) ++next_;
+        return next_++;
+    }
+
+private:
+    int next_;
+    bool ask_each_;
+};
 
 // Whether ncurses has this very sequence bound to the code, rather than a
 // shorter one that the sequence begins with (key_defined answers with the
@@ -102,9 +124,10 @@ bool bound_exactly(const char* sequence, int code) {
 
 }  // namespace
 
-NamedKeyCodes resolve_named_keys() {
+namespace {
+
+NamedKeyCodes resolve_named_keys(PrivateKeyCodes& private_codes) {
     NamedKeyCodes named;
-    int next_private = KEY_MAX + 1;
     for (std::size_t i = 0; i < kNamedKeys.size(); ++i) {
         const NamedKey& key = kNamedKeys[i];
         int code = 0;
@@ -113,13 +136,19 @@ NamedKeyCodes resolve_named_keys() {
         if (usable_string(from_terminfo)) code = key_defined(from_terminfo);
         if (code <= 0) code = key_defined(key.xterm_sequence);
         if (code <= 0) {
-            const int private_code = unused_key_code(next_private);
+            const int private_code = private_codes.take();
             if (define_key(key.xterm_sequence, private_code) == OK) code = private_code;
-            next_private = private_code + 1;
         }
         named.codes[i] = code > 0 ? code : 0;
     }
     return named;
+}
+
+}  // namespace
+
+NamedKeyCodes resolve_named_keys() {
+    PrivateKeyCodes private_codes;
+    return resolve_named_keys(private_codes);
 }
 
 std::optional<BiosKey> bios_key_for_code(int code, const NamedKeyCodes& named) {
@@ -331,18 +360,14 @@ std::optional<BiosKey> bios_key_for_code(int code, const KeyCodes& codes) {
 
 KeyCodes resolve_key_codes() {
     KeyCodes codes;
-    codes.named = resolve_named_keys();
+    PrivateKeyCodes private_codes;
+    codes.named = resolve_named_keys(private_codes);
     // One code of our own per keystroke, shared by all its sequences; the
     // named keys' codes count as such already.
     std::vector<KeyCode> own;
     for (std::size_t i = 0; i < kNamedKeys.size(); ++i)
         if (codes.named.codes[i] > 0) own.push_back({codes.named.codes[i], kNamedKeys[i].bios});
-    int next_private = KEY_MAX + 1;
-    const auto new_code = [&] {
-        const int code = unused_key_code(next_private);
-        next_private = code + 1;
-        return code;
-    };
+    const auto new_code = [&] { return private_codes.take(); };
     const auto own_code = [&](BiosKey bios) {
         // ncurses's own code for the keystroke where it has one (KEY_HOME),
         // so that keyname still tells what the key is.
