@@ -472,7 +472,7 @@ const OwnProgram* own_program_at(const std::string& host_path) {
 // and the program runs as if started from its file with `argv`.
 [[noreturn]] void run_own_program(const OwnProgram& program, std::vector<char*>& argv) {
     forget_signal_cleanups();
-    give_up_session_file();
+    continue_session_in_fork();
     // The name messages begin with, as the C library keeps it from argv[0].
     program_invocation_name = argv[0];
     program_invocation_short_name = argv[0] + (file_name_of(argv[0]).data() - argv[0]);

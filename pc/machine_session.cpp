@@ -38,6 +38,9 @@ namespace {
 // The file this process mapped (or created), for PC_SESSION.
 std::string g_session_file;
 
+// The mapping is the session's, inherited by a fork (continue_session_in_fork).
+bool g_mapping_inherited = false;
+
 // What a program of the session undoes when a signal ends it: the terminal
 // gets the modes it had when the program started (whatever a child killed
 // outright left), and the host's file is removed. Fixed buffers, since a
@@ -61,6 +64,18 @@ bool map_existing_session(const char* path, MachineProfile& profile) {
     close(fd);
     if (!mapped) return false;
     g_session_file = path;
+    return true;
+}
+
+// The session a fork inherited, when PC_SESSION still names its file (the
+// environment is the parent's, so it does unless a program changed it).
+bool use_inherited_session(const char* path, MachineProfile& profile) {
+    if (!g_mapping_inherited || !memory_mapped() || g_session_file != path) return false;
+    SessionArea area;
+    std::memcpy(&area, session_area(), sizeof area);
+    const std::optional<MachineProfile> decoded = decode_profile(area.profile);
+    if (!decoded) return false;
+    profile = *decoded;
     return true;
 }
 
@@ -188,7 +203,7 @@ void set_comspec(const std::string& own) {
 // joined the session. The terminal's modes it remembers as the host did,
 // a moment ago, on the same terminal.
 void become_first_program(BackendKind kind, const MachineProfile& profile) {
-    give_up_session_file();
+    g_unlink_path[0] = '\0';
     forget_signal_cleanups();
     // A fork is no subreaper, whatever its parent is.
     become_child_subreaper();
@@ -243,12 +258,15 @@ void run_first_command(BackendKind kind, const MachineProfile& profile, SessionC
 
 }  // namespace
 
-void give_up_session_file() { g_unlink_path[0] = '\0'; }
+void continue_session_in_fork() {
+    g_unlink_path[0] = '\0';
+    g_mapping_inherited = memory_mapped() && !g_session_file.empty();
+}
 
 void start_machine(BackendKind kind, SessionCommands next_commands) {
     if (const char* path = std::getenv(kSessionVariable); path != nullptr && path[0] != '\0') {
         MachineProfile profile;
-        if (map_existing_session(path, profile)) {
+        if (use_inherited_session(path, profile) || map_existing_session(path, profile)) {
             // A program of the session passes a request to end on to what it
             // runs, as the host does (the terminal backend adds Ctrl-C).
             join_as_program();

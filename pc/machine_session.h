@@ -45,8 +45,11 @@ using SessionCommands = int (*)(int first_status);
 void start_machine(BackendKind kind, SessionCommands next_commands);
 
 // For a forked child that goes on as another program of the session: the
-// session's file is the host's to remove, never the child's. Nothing to do
-// outside the host.
-void give_up_session_file();
+// session's file is the host's to remove, never the child's; and the memory
+// the child has mapped is the session's already, inherited from a program
+// that joined it, so the child's start_machine joins without opening and
+// checking the file again (the host's pid and start time in /proc, the
+// file's owner and mode) and without mapping it anew.
+void continue_session_in_fork();
 
 }  // namespace pc

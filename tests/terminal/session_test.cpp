@@ -166,6 +166,25 @@ TEST(Session, OurCommandProcessorRunFromABatchFileLeavesTheSessionsFile) {
     EXPECT_TRUE(return_to_dos(t, s));
 }
 
+// The menu program the launcher starts again after a Direct command is the
+// same file, continued in a fork: it joins the session by the memory it
+// inherited, not by opening the file PC_SESSION names. With that file gone
+// meanwhile (a cleaner of the runtime directory), the menu that comes back
+// is still the session's: had it looked for the file, it would have started
+// a session of its own, with a file of its own.
+TEST(Session, TheMenuAfterADirectCommandJoinsByTheMemoryItInherited) {
+    SessionSystem s;
+    PtyTerminal t(s.dkv());
+    ASSERT_TRUE(menu_shown(t));
+    ASSERT_TRUE(one_private_session_file(s));
+    fs::remove(s.session_files().front());
+    t.send_key(VTERM_KEY_ENTER);
+    ASSERT_TRUE(t.wait_until([&] { return fs::exists(s.work_dir / "direct.txt"); }, kWait)) << t.screen_text();
+    ASSERT_TRUE(menu_shown(t));
+    EXPECT_EQ(s.session_files(), std::vector<fs::path>{}) << "a session of its own for the menu after the command";
+    EXPECT_TRUE(return_to_dos(t, s));
+}
+
 // A Direct command that changes the directory (CD \, run by the command
 // processor, which keeps DOS's current directory in the session's memory)
 // does not leave the next menu run there: had the launcher not gone back,
