@@ -112,7 +112,18 @@ private:
 // shorter one that the sequence begins with (key_defined answers with the
 // code of a whole key that is a prefix: the FreeBSD console's entry has
 // ESC [ [ as a function key, so ESC [ [ A can never be read there).
+// key_defined answers a sequence whose path leaves the table with the code
+// of the longest key on the part of the path that is there, 0 when none is:
+// so when the sequence less its last byte, followed by a byte that begins no
+// key's next step (\x01), meets no key on its way, the code can only be the
+// sequence's own. Otherwise the bindings of the code are read, which walks
+// the whole table for each.
 bool bound_exactly(const char* sequence, int code) {
+    const std::size_t length = std::strlen(sequence);
+    if (length == 0) return false;
+    std::string probe(sequence, length - 1);
+    probe += '\x01';
+    if (key_defined(probe.c_str()) == 0) return key_defined(sequence) == code;
     for (int i = 0;; ++i) {
         char* bound = keybound(code, i);
         if (bound == nullptr) return false;
