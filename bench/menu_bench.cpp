@@ -338,6 +338,17 @@ struct Figures {
     long long pss_kb = 0;  // the whole tree's, at the idle menu
 };
 
+// The last byte of the frame that has just completed the screen. Only what
+// follows within a few milliseconds still belongs to that frame (a large
+// write may reach the terminal in more than one read): the clock's next
+// second, which comes within the quiet wait after about one start in seven,
+// does not, nor do its bytes.
+Clock::time_point end_of_frame(PtyTerminal& t) {
+    const Clock::time_point completed = t.last_output_time();
+    t.wait_quiet(Millis(5), Millis(5 * 4));
+    return std::min(t.last_output_time(), completed + Millis(5 * 4));
+}
+
 bool first_frames(const Subject& s, int runs, Figures& f) {
     for (int run = 0; run < runs; ++run) {
         PtyTerminal t(s.options);
@@ -347,10 +358,11 @@ bool first_frames(const Subject& s, int runs, Figures& f) {
         }
         // The counters while every process of the first frame still runs.
         const TreeSample at_frame = sample_tree(t.pid());
-        t.wait_quiet(kQuiet, kWait);
-        f.frame_ms.values.push_back(ms(t.last_output_time() - t.start_time()));
+        const Clock::time_point end = end_of_frame(t);
+        f.frame_ms.values.push_back(ms(end - t.start_time()));
         f.frame_bytes.values.push_back(static_cast<double>(t.bytes_received()));
         f.frame_writes.values.push_back(static_cast<double>(at_frame.writes));
+        t.wait_quiet(kQuiet, kWait);
         s.quit(t);
     }
     return true;
@@ -478,15 +490,11 @@ bool menu_complete(const PtyTerminal& t) {
 }
 
 // Until the menu is complete and the output has stopped; `frame_end` is
-// the last byte of the frame that completed it. Only what follows within a
-// few milliseconds still belongs to that frame (a large write may reach
-// the terminal in more than one read): the clock's next second, which may
-// come while the output is watched for stopping, does not.
+// the last byte of the frame that completed it (end_of_frame).
 bool menu_shown(PtyTerminal& t, Clock::time_point* frame_end = nullptr) {
     const bool shown = t.wait_until([&] { return menu_complete(t); }, kWait);
-    const Clock::time_point completed = t.last_output_time();
-    t.wait_quiet(Millis(5), Millis(5 * 4));
-    if (frame_end != nullptr) *frame_end = std::min(t.last_output_time(), completed + Millis(5 * 4));
+    const Clock::time_point end = end_of_frame(t);
+    if (frame_end != nullptr) *frame_end = end;
     t.wait_quiet(kQuiet, kWait);
     return shown;
 }
