@@ -103,6 +103,7 @@ struct TerminalState {
     int mouse_row = 0, mouse_column = 0;
     ShownScreen shown{};
     bool repaint_whole = true;  // what the terminal shows is not known (start, resize): clear and draw all
+    bool cells_past_ncurses = false;  // small changes of plain text may be sent directly (send_small_change)
     // Nothing has been drawn on the terminal yet, and the screen held back
     // at a poll is the untouched one (see present_screen).
     bool nothing_drawn = true;
@@ -473,18 +474,117 @@ void choose_glyphs(bool unicode_locale) {
         g_term.glyphs[static_cast<std::size_t>(byte)] = terminal_glyph(static_cast<std::uint8_t>(byte), context);
 }
 
-void draw_cell(int row, int column, std::uint8_t character, std::uint8_t attribute) {
-    const CellStyle style = style_for_attribute(attribute, g_term.palette);
-    const short pair = colour_pair(g_term.pairs, style);
-    const TerminalGlyph glyph = style.blank ? TerminalGlyph{} : g_term.glyphs[character];
-    const wchar_t text[2] = {static_cast<wchar_t>(glyph.character), L'\0'};
+// A PC cell as the terminal shows it: the character, its attributes and
+// colour pair.
+struct TerminalCell {
+    TerminalGlyph glyph;
+    CellStyle style;
+    short pair = 0;
+};
+
+TerminalCell terminal_cell(std::uint8_t character, std::uint8_t attribute) {
+    TerminalCell c;
+    c.style = style_for_attribute(attribute, g_term.palette);
+    c.pair = colour_pair(g_term.pairs, c.style);
+    c.glyph = c.style.blank ? TerminalGlyph{} : g_term.glyphs[character];
+    return c;
+}
+
+void put_cell(WINDOW* window, int row, int column, const TerminalCell& c) {
+    const wchar_t text[2] = {static_cast<wchar_t>(c.glyph.character), L'\0'};
     cchar_t cell{};
     // ncurses maps an A_ALTCHARSET key through the terminal's acsc and
     // switches the character set in and out around it.
-    setcchar(&cell, text, style.attrs | (glyph.alternate ? A_ALTCHARSET : A_NORMAL), pair, nullptr);
+    setcchar(&cell, text, c.style.attrs | (c.glyph.alternate ? A_ALTCHARSET : A_NORMAL), c.pair, nullptr);
     // add_wchnstr neither moves the cursor nor wraps, so the terminal's
     // bottom-right cell is drawn like any other.
-    mvwadd_wchnstr(stdscr, row, column, &cell, 1);
+    mvwadd_wchnstr(window, row, column, &cell, 1);
+}
+
+void draw_cell(int row, int column, std::uint8_t character, std::uint8_t attribute) {
+    put_cell(stdscr, row, column, terminal_cell(character, attribute));
+}
+
+// --- Small changes past ncurses's update --------------------------------------
+//
+// Most updates of a program that waits change a few cells of plain text (the
+// menu's clock, each second). ncurses's update would compare its screens row
+// by row, look for scrolled rows and work out each move; on an idle menu that
+// is most of the work of the second. Such cells are sent here instead, while
+// the PC's cursor is hidden and the terminal's rests on the reading point
+// (where ncurses's last update left it, and where ncurses knows it is): each
+// run of changed cells reached with cup and written with the attribute
+// changes ncurses itself works out (vid_puts, which keeps its idea of the
+// terminal's attributes), then ncurses's normal attributes again (where its
+// update leaves the terminal) and the cursor back on the reading point.
+// ncurses's picture of the terminal (curscr) gets the same cells, and so does
+// stdscr, so that its next update finds them drawn. Only printable ASCII
+// without the alternate character set, never the bottom-right cell (the wrap
+// there is ncurses's care), on a terminal with cup and neither the tilde nor
+// the magic cookie glitch. Not with the terminal's save and restore of the
+// cursor: the alternate screen's switch keeps the cursor in the same slot on
+// some terminals, and would come back to ours.
+constexpr int kMostDirectCells = 32;
+
+std::string g_direct_bytes;
+
+int append_direct_byte(int c) {
+    g_direct_bytes += static_cast<char>(c);
+    return c;
+}
+
+void append_cursor_move(int row, int column) { tputs(tiparm(capability("cup"), row, column), 1, append_direct_byte); }
+
+bool can_send_cells_directly() {
+    return capability("cup") != nullptr && tigetflag(const_cast<char*>("hz")) <= 0 &&
+           tigetnum(const_cast<char*>("xmc")) <= 0;
+}
+
+struct DirectCell {
+    int row = 0, column = 0;
+    TerminalCell cell;
+};
+
+// The changed cells of rows and columns shown, when each can go directly and
+// there are few enough; none otherwise.
+int direct_changes(const ScreenBytes& now, const ScreenBytes& before, int width, int row_count, int column_count,
+                   std::array<DirectCell, kMostDirectCells>& out) {
+    int n = 0;
+    for (int row = 0; row < row_count; ++row) {
+        const std::size_t row_start = static_cast<std::size_t>(row * width * 2);
+        if (std::memcmp(now.data() + row_start, before.data() + row_start, static_cast<std::size_t>(column_count) * 2) == 0)
+            continue;
+        for (int column = 0; column < column_count; ++column) {
+            const std::size_t i = row_start + static_cast<std::size_t>(column) * 2;
+            if (now[i] == before[i] && now[i + 1] == before[i + 1]) continue;
+            if (n == kMostDirectCells || (row == row_count - 1 && column == column_count - 1)) return 0;
+            const TerminalCell cell = terminal_cell(now[i], now[i + 1]);
+            const char32_t ch = cell.glyph.character;
+            if (cell.style.blank || cell.glyph.alternate || ch < 0x20 || ch > 0x7E || cell.pair > 0xFF) return 0;
+            out[static_cast<std::size_t>(n++)] = {row, column, cell};
+        }
+    }
+    return n;
+}
+
+void send_cells_directly(const std::array<DirectCell, kMostDirectCells>& cells, int n, const ReadingPoint& rest) {
+    g_direct_bytes.clear();
+    int row = -1, next_column = -1;
+    for (int k = 0; k < n; ++k) {
+        const DirectCell& d = cells[static_cast<std::size_t>(k)];
+        if (d.row != row || d.column != next_column) append_cursor_move(d.row, d.column);
+        // With the pair's bits in the attributes, as a cell holds them: what
+        // vid_puts compares with the terminal's present state.
+        vid_puts(d.cell.style.attrs | COLOR_PAIR(d.cell.pair), d.cell.pair, nullptr, append_direct_byte);
+        g_direct_bytes += static_cast<char>(d.cell.glyph.character);
+        row = d.row;
+        next_column = d.column + 1;
+        put_cell(stdscr, d.row, d.column, d.cell);
+        put_cell(curscr, d.row, d.column, d.cell);
+    }
+    vid_puts(A_NORMAL, 0, nullptr, append_direct_byte);
+    append_cursor_move(rest.row, rest.column);
+    [[maybe_unused]] const ssize_t written = write(g_term.output_fd, g_direct_bytes.data(), g_direct_bytes.size());
 }
 
 void set_cursor_visibility(int setting) {
@@ -500,6 +600,24 @@ bool untouched_screen(const ScreenBytes& cells, int bytes) {
         if ((c != 0x20 && c != 0x00) || cells[static_cast<std::size_t>(i) + 1] != 0x07) return false;
     }
     return true;
+}
+
+// What the terminal shows now, after an update.
+void remember_shown(const ScreenBytes& now, int bytes, int width, const ShownCursor& cursor,
+                    const ReadingPoint& reading) {
+    ShownScreen& shown = g_term.shown;
+    std::memcpy(shown.cells.data(), now.data(), static_cast<std::size_t>(bytes));
+    shown.blank = true;
+    for (int i = 0; i < bytes && shown.blank; i += 2) {
+        const std::uint8_t c = now[static_cast<std::size_t>(i)];
+        shown.blank = c == 0x00 || c == 0x20 || c == 0xFF;
+    }
+    shown.width = width;
+    shown.cursor_row = cursor.row;
+    shown.cursor_column = cursor.column;
+    shown.cursor_shown = cursor.visible;
+    shown.reading = reading;
+    g_term.repaint_whole = false;
 }
 
 // `waiting`: the program is about to sleep (or end), not merely polling.
@@ -531,6 +649,20 @@ void present_screen(bool waiting) {
     if (!whole && cursor_same && std::memcmp(now.data(), shown.cells.data(), static_cast<std::size_t>(bytes)) == 0)
         return;
 
+    const int rows_shown = std::min(kScreenRows, LINES);
+    const int columns_shown = std::min(width, COLS);
+    static std::array<DirectCell, kMostDirectCells> direct;
+    const bool resting_on_reading = !cursor.visible && reading.set && reading.row < rows_shown &&
+                                    reading.column < columns_shown;
+    const int direct_count = g_term.cells_past_ncurses && !whole && cursor_same && resting_on_reading
+                                 ? direct_changes(now, shown.cells, width, rows_shown, columns_shown, direct)
+                                 : 0;
+    if (direct_count > 0) {
+        send_cells_directly(direct, direct_count, reading);
+        remember_shown(now, bytes, width, cursor, reading);
+        return;
+    }
+
     // Everything the update sends, ncurses's and ours, goes to the terminal
     // in one write (terminal_frame.h).
     const TerminalFrame frame(g_term.output_fd);
@@ -538,8 +670,6 @@ void present_screen(bool waiting) {
         werase(stdscr);
         if (g_term.repaint_whole) clearok(curscr, TRUE);
     }
-    const int rows_shown = std::min(kScreenRows, LINES);
-    const int columns_shown = std::min(width, COLS);
     for (int row = 0; row < rows_shown; ++row) {
         // Mostly one cell changes (the clock's seconds): rows as they were
         // are passed over whole.
@@ -573,18 +703,7 @@ void present_screen(bool waiting) {
         g_term.any_motion_pending = false;
     }
 
-    std::memcpy(shown.cells.data(), now.data(), static_cast<std::size_t>(bytes));
-    shown.blank = true;
-    for (int i = 0; i < bytes && shown.blank; i += 2) {
-        const std::uint8_t c = now[static_cast<std::size_t>(i)];
-        shown.blank = c == 0x00 || c == 0x20 || c == 0xFF;
-    }
-    shown.width = width;
-    shown.cursor_row = cursor.row;
-    shown.cursor_column = cursor.column;
-    shown.cursor_shown = cursor.visible;
-    shown.reading = reading;
-    g_term.repaint_whole = false;
+    remember_shown(now, bytes, width, cursor, reading);
 }
 
 // --- Input ------------------------------------------------------------------
@@ -918,6 +1037,7 @@ void start_drawing(const MachineProfile& profile) {
     // refuses one.
     reset_colour_pairs(g_term.pairs, g_term.colours_started ? 16 * 8 + 1 : 0);
     g_term.key_codes = resolve_key_codes();
+    g_term.cells_past_ncurses = can_send_cells_directly();
     start_key_modes();
     g_term.mouse_wanted = profile.mouse_present;
     start_mouse(profile.mouse_present);
