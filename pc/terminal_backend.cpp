@@ -515,15 +515,21 @@ void draw_cell(int row, int column, std::uint8_t character, std::uint8_t attribu
 // (where ncurses's last update left it, and where ncurses knows it is): each
 // run of changed cells reached with cup and written with the attribute
 // changes ncurses itself works out (vid_puts, which keeps its idea of the
-// terminal's attributes), then ncurses's normal attributes again (where its
-// update leaves the terminal) and the cursor back on the reading point.
-// ncurses's picture of the terminal (curscr) gets the same cells, and so does
-// stdscr, so that its next update finds them drawn. Only printable ASCII
-// without the alternate character set, never the bottom-right cell (the wrap
-// there is ncurses's care), on a terminal with cup and neither the tilde nor
-// the magic cookie glitch. Not with the terminal's save and restore of the
-// cursor: the alternate screen's switch keeps the cursor in the same slot on
-// some terminals, and would come back to ours.
+// terminal's attributes), then the cursor back on the reading point.
+// ncurses's three screens (stdscr, newscr and its picture of the terminal,
+// curscr) get the same cells, with nothing left pending, so that its next
+// update finds them drawn and no refresh before a key reads is due.
+//
+// What may go this way: printable ASCII without the alternate character set,
+// in colour pairs of two set colours (ncurses's change to a terminal default
+// colour goes out through its own buffer, not the one given to vid_puts),
+// never the bottom-right cell (the wrap there is ncurses's care), on a
+// terminal with cup on which a move with attributes on is safe (msgr) and
+// with neither the tilde nor the magic cookie glitch. The attributes are left
+// as the last cell's, which is where ncurses knows them to be; its next
+// update ends on its normal ones. Not with the terminal's save and restore of
+// the cursor: the alternate screen's switch keeps the cursor in the same slot
+// on some terminals, and would come back to ours.
 constexpr int kMostDirectCells = 32;
 
 std::string g_direct_bytes;
@@ -536,8 +542,13 @@ int append_direct_byte(int c) {
 void append_cursor_move(int row, int column) { tputs(tiparm(capability("cup"), row, column), 1, append_direct_byte); }
 
 bool can_send_cells_directly() {
-    return capability("cup") != nullptr && tigetflag(const_cast<char*>("hz")) <= 0 &&
-           tigetnum(const_cast<char*>("xmc")) <= 0;
+    return capability("cup") != nullptr && tigetflag(const_cast<char*>("msgr")) > 0 &&
+           tigetflag(const_cast<char*>("hz")) <= 0 && tigetnum(const_cast<char*>("xmc")) <= 0;
+}
+
+bool pair_of_set_colours(short pair) {
+    short foreground = -1, background = -1;
+    return pair > 0 && pair_content(pair, &foreground, &background) == OK && foreground >= 0 && background >= 0;
 }
 
 struct DirectCell {
@@ -560,7 +571,9 @@ int direct_changes(const ScreenBytes& now, const ScreenBytes& before, int width,
             if (n == kMostDirectCells || (row == row_count - 1 && column == column_count - 1)) return 0;
             const TerminalCell cell = terminal_cell(now[i], now[i + 1]);
             const char32_t ch = cell.glyph.character;
-            if (cell.style.blank || cell.glyph.alternate || ch < 0x20 || ch > 0x7E || cell.pair > 0xFF) return 0;
+            if (cell.style.blank || cell.glyph.alternate || ch < 0x20 || ch > 0x7E || cell.pair > 0xFF ||
+                !pair_of_set_colours(cell.pair))
+                return 0;
             out[static_cast<std::size_t>(n++)] = {row, column, cell};
         }
     }
@@ -579,12 +592,18 @@ void send_cells_directly(const std::array<DirectCell, kMostDirectCells>& cells, 
         g_direct_bytes += static_cast<char>(d.cell.glyph.character);
         row = d.row;
         next_column = d.column + 1;
-        put_cell(stdscr, d.row, d.column, d.cell);
-        put_cell(curscr, d.row, d.column, d.cell);
+        for (WINDOW* window : {stdscr, newscr, curscr}) put_cell(window, d.row, d.column, d.cell);
     }
-    vid_puts(A_NORMAL, 0, nullptr, append_direct_byte);
     append_cursor_move(rest.row, rest.column);
     [[maybe_unused]] const ssize_t written = write(g_term.output_fd, g_direct_bytes.data(), g_direct_bytes.size());
+    for (WINDOW* window : {stdscr, newscr, curscr}) {
+        for (int k = 0; k < n; ++k) wtouchln(window, cells[static_cast<std::size_t>(k)].row, 1, 0);
+        wmove(window, rest.row, rest.column);
+    }
+    // Taken as refreshed: a window moved in since its last refresh is
+    // refreshed before the next key is read, which would send the normal
+    // attributes in a write of their own.
+    wnoutrefresh(stdscr);
 }
 
 void set_cursor_visibility(int setting) {

@@ -19,6 +19,9 @@
 //               program hands the terminal to the DOS shell
 //     --blank-wait  before drawing anything, looks for type-ahead and then
 //               waits for a key on the screen as the mode set left it
+//     --reading the terminal's cursor rests on the bar (a reading point, as
+//               a list sets one); 'n', 'a', 'g' and 'h' change two cells of a row
+//               (screen_probe_layout.h)
 //   'q' ends the program with status 0.
 #include <cstdio>
 #include <cstring>
@@ -30,6 +33,7 @@
 #include "menu/state/working_settings.h"
 #include "pc/dos_exec.h"
 #include "pc/machine.h"
+#include "pc/screen_view.h"
 #include "pc/terminal_backend.h"
 #include "tests/terminal/screen_probe_layout.h"
 
@@ -40,6 +44,9 @@ struct ProbeState {
     bool show_cursor = false;
     bool child = false;  // --child
     bool blank_wait = false;  // --blank-wait
+    bool reading = false;     // --reading
+    char change_letter = 'A';
+    std::uint8_t change_line = 0xC4;
     unsigned events = 0;
     int bar = 0;                // list item under the highlight bar
     unsigned repaints = 0;
@@ -107,6 +114,13 @@ void draw_card(const ProbeState& s) {
     draw_list(s);
 }
 
+void draw_change(char letter, std::uint8_t line) {
+    const char text[2] = {letter, '\0'};
+    move_cursor(probe::kChangeRow, probe::kChangeLetterColumn);
+    put_text(text, probe::kChangeAttribute);
+    fill_row(probe::kChangeRow, probe::kChangeLineColumn, line, probe::kChangeAttribute, 1);
+}
+
 void echo_event(ProbeState& s, int kind, std::uint16_t code) {
     char text[80];
     std::snprintf(text, sizeof text, probe::kEventFormat, s.events, kind, static_cast<unsigned>(code));
@@ -162,8 +176,9 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], probe::kCursorOption) == 0) s.show_cursor = true;
         else if (std::strcmp(argv[i], probe::kChildOption) == 0) s.child = true;
         else if (std::strcmp(argv[i], probe::kBlankWaitOption) == 0) s.blank_wait = true;
+        else if (std::strcmp(argv[i], probe::kReadingOption) == 0) s.reading = true;
         else {
-            std::fprintf(stderr, "usage: screen_probe [--bench] [--cursor] [--child] [--blank-wait]\n");
+            std::fprintf(stderr, "usage: screen_probe [--bench] [--cursor] [--child] [--blank-wait] [--reading]\n");
             return 2;
         }
     }
@@ -181,6 +196,10 @@ int main(int argc, char** argv) {
     if (!s.bench) {
         echo_event(s, -1, 0);
         echo_mouse(s);
+    }
+    if (s.reading) {
+        draw_change(s.change_letter, s.change_line);
+        pc::set_reading_point(probe::kListTop + s.bar, probe::kListColumn);
     }
     park_cursor(s);
 
@@ -204,6 +223,13 @@ int main(int argc, char** argv) {
             else if (code == 'r') repaint(s, false);
             else if (code == 'R') repaint(s, true);
             continue;
+        }
+        if (s.reading && kind == 0) {
+            if (code == 'n') s.change_letter = 'B';
+            if (code == 'a') s.change_letter = 'A';
+            if (code == 'g') s.change_line = 0xCD;
+            if (code == 'h') s.change_letter = 'B', s.change_line = 0xBA;
+            draw_change(s.change_letter, s.change_line);
         }
         ++s.events;
         echo_event(s, kind, code);

@@ -20,6 +20,7 @@ inline constexpr const char* kBenchOption = "--bench";    // no echo rows; 'b' a
 inline constexpr const char* kCursorOption = "--cursor";  // leave the cursor shown at kCursorRow/Column
 inline constexpr const char* kChildOption = "--child";    // 'c' runs a child program on the terminal
 inline constexpr const char* kBlankWaitOption = "--blank-wait";  // wait for a key before drawing anything
+inline constexpr const char* kReadingOption = "--reading";  // a reading point on the bar; 'n', 'a', 'g', 'h' change row kChangeRow
 
 // The frames: one window per frame set, corners at these bounds.
 struct FrameSample {
@@ -67,6 +68,13 @@ inline constexpr int kListTop = 16, kListItems = 6, kListColumn = 50, kListWidth
 inline constexpr std::uint8_t kListAttribute = 0x31, kBarAttribute = 0x1B;
 
 inline constexpr int kCursorRow = 15, kCursorColumn = 40;
+
+// With --reading: a letter and a frame line on row kChangeRow. 'n' and 'a'
+// make the letter B and A (plain text only), 'g' makes the line a double one
+// (a frame character, which ncurses's update sends), 'h' makes the letter B
+// and the line a double vertical one.
+inline constexpr int kChangeRow = 13, kChangeLetterColumn = 2, kChangeLineColumn = 10;
+inline constexpr std::uint8_t kChangeAttribute = 0x1E;
 
 // The echo rows (not drawn in bench mode): the last key event as
 // "event N: kind=K code=0xCC" (N counts events from 1, 0 before any), and the

@@ -353,6 +353,42 @@ TEST(ScreenProbe, MouseMovedDownFiresDownOnTheFifthPollThatSeesMotion) {
     }
 }
 
+// ---------------------------------------------------------------- updates
+
+// A few changed cells of plain text go to the terminal past ncurses's update
+// while the terminal's cursor rests on a reading point (the idle menu's
+// clock). ncurses's screens must hold them as sent, or its next update of the
+// same row goes wrong: with the letter left as it was in what is to be shown
+// (newscr), that update ('g') sends the old letter again; left as it was in
+// its picture of the terminal (curscr), an update that makes the letter what
+// that picture holds ('h') leaves it out as already shown.
+TEST(ScreenProbe, CellsSentPastNcursesStayAsSentThroughItsNextUpdates) {
+    RunningProbe p({probe::kReadingOption});
+    ASSERT_TRUE(p.ready());
+    const auto shows = [&](const char* letter, const char* line) {
+        return p.term.cell(probe::kChangeRow, probe::kChangeLetterColumn).text == letter &&
+               p.term.cell(probe::kChangeRow, probe::kChangeLineColumn).text == line;
+    };
+    const auto on_the_bar = [&] {
+        const auto c = p.term.cursor();
+        return !c.visible && c.row == probe::kListTop && c.column == probe::kListColumn;
+    };
+    ASSERT_TRUE(p.term.wait_until([&] { return shows("A", "─") && on_the_bar(); }, kWait)) << p.term.screen_text();
+    constexpr struct {
+        char key;
+        const char* letter;
+        const char* line;
+    } kSteps[] = {{'n', "B", "─"}, {'g', "B", "═"}, {'a', "A", "═"}, {'h', "B", "║"}};
+    for (const auto& step : kSteps) {
+        SCOPED_TRACE(step.key);
+        p.term.send_char(step.key);
+        EXPECT_TRUE(p.term.wait_until([&] { return shows(step.letter, step.line) && on_the_bar(); }, kWait))
+            << "letter " << p.term.cell(probe::kChangeRow, probe::kChangeLetterColumn).text << ", line "
+            << p.term.cell(probe::kChangeRow, probe::kChangeLineColumn).text << ", cursor at "
+            << p.term.cursor().row << "," << p.term.cursor().column;
+    }
+}
+
 // ---------------------------------------------------------------- lifetime
 
 TEST(ScreenProbe, EndsWithStatusZeroAndGivesTheTerminalBack) {
