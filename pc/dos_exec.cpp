@@ -33,8 +33,8 @@
 #include "pc/host_process.h"
 #include "pc/host_signals.h"
 #include "pc/machine.h"
-#include "pc/machine_session.h"
 #include "pc/machine_memory.h"
+#include "pc/machine_session.h"
 
 extern char** environ;
 

@@ -103,7 +103,7 @@ struct TerminalState {
     int mouse_row = 0, mouse_column = 0;
     ShownScreen shown{};
     bool repaint_whole = true;  // what the terminal shows is not known (start, resize): clear and draw all
-    bool cells_past_ncurses = false;  // small changes of plain text may be sent directly (send_small_change)
+    bool cells_past_ncurses = false;  // small changes of plain text may be sent directly (send_cells_directly)
     // Nothing has been drawn on the terminal yet, and the screen held back
     // at a poll is the untouched one (see present_screen).
     bool nothing_drawn = true;
